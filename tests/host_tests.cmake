@@ -1,0 +1,15 @@
+# Tests of the platform-free core that only the host build can run.
+
+trackbeacon_test(allocation_failure_test allocation_failure_test.cpp)
+
+add_executable(parser_seeds parser_seeds.cpp)
+target_include_directories(parser_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+trackbeacon_warnings(parser_seeds)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(notice_fuzzer notice_fuzzer.cpp)
+    target_link_libraries(notice_fuzzer PRIVATE intake_fuzzing)
+    target_compile_options(notice_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(notice_fuzzer PRIVATE -fsanitize=fuzzer)
+    trackbeacon_warnings(notice_fuzzer)
+endif()

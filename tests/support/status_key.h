@@ -1,0 +1,99 @@
+// Reads the status key back the way any other program of the user would, and
+// checks it value by value: type, stored size and data.
+#pragma once
+
+#include "status_writer.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace status_key {
+
+struct StoredValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+inline std::optional<StoredValue> ReadValue(const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStatusKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    StoredValue value;
+    DWORD byteCount = 0;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &byteCount);
+    if (status == ERROR_SUCCESS) {
+        value.data.resize(byteCount);
+        status = RegQueryValueExW(key, name, nullptr, &value.type, value.data.data(), &byteCount);
+    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+inline bool KeyExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStatusKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+// Every test starts from a user who never had the key.
+inline void Delete()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, kStatusKeyPath);
+    ASSERT_FALSE(KeyExists()) << "the status key could not be removed";
+}
+
+// A REG_SZ of exactly (units + 1) * 2 bytes that holds `expected` and its NUL.
+inline void ExpectString(const wchar_t* name, const std::wstring& expected)
+{
+    SCOPED_TRACE(testing::Message() << "value \"" << std::string(name, name + wcslen(name)) << "\"");
+    const auto value = ReadValue(name);
+    ASSERT_TRUE(value.has_value()) << "value missing";
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+    ASSERT_EQ(value->data.size(), (expected.size() + 1) * sizeof(wchar_t));
+    const auto* units = reinterpret_cast<const wchar_t*>(value->data.data());
+    EXPECT_TRUE(std::wstring(units, expected.size()) == expected) << "the text differs";
+    EXPECT_EQ(units[expected.size()], L'\0') << "the terminating NUL is missing";
+}
+
+inline void ExpectFlag(DWORD expected)
+{
+    const auto value = ReadValue(kPlayingValueName);
+    ASSERT_TRUE(value.has_value()) << "value \"Playing\" missing";
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_DWORD));
+    ASSERT_EQ(value->data.size(), sizeof(DWORD));
+    DWORD flag = 0;
+    memcpy(&flag, value->data.data(), sizeof(flag));
+    EXPECT_EQ(flag, expected) << "value \"Playing\"";
+}
+
+inline void ExpectStatus(DWORD playing, const std::wstring& title, const std::wstring& artist,
+                         const std::wstring& album)
+{
+    ExpectFlag(playing);
+    ExpectString(kTitleValueName, title);
+    ExpectString(kArtistValueName, artist);
+    ExpectString(kAlbumValueName, album);
+}
+
+}  // namespace status_key
+
+// Reports failures at the caller's line.
+#define EXPECT_STATUS(playing, title, artist, album)                    \
+    do {                                                                \
+        SCOPED_TRACE("status key as expected here");                    \
+        status_key::ExpectStatus((playing), (title), (artist), (album)); \
+    } while (0)
