@@ -10,7 +10,7 @@ cmake --build --preset host --target notice_fuzzer parser_seeds -j "$(nproc)"
 
 work=build/host/fuzz
 mkdir -p "$work/corpus" "$work/seeds" "$work/findings"
-build/host/tests/parser_seeds "$work/seeds"
-build/host/tests/notice_fuzzer "$work/corpus" "$work/seeds" \
+build/host/bin/parser_seeds "$work/seeds"
+build/host/bin/notice_fuzzer "$work/corpus" "$work/seeds" \
     -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" 2>&1 | tail -n 15

@@ -1,0 +1,10 @@
+// At most one copy of the program runs on the machine.
+#pragma once
+
+// The executable file name that identifies a copy, whatever name this
+// process itself was started under.
+inline constexpr wchar_t kImageName[] = L"TrackBeacon.exe";
+
+// True when any process but this one, of any user, runs an executable file
+// named kImageName, letter case ignored.
+bool IsAnotherInstanceRunning();
