@@ -1,0 +1,83 @@
+#include "child_process.h"
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTerminatedExitCode = 1;
+constexpr DWORD kReapTimeoutMs = 5000;
+constexpr DWORD kPollIntervalMs = 1;
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+    if (info.hProcess != nullptr) {
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info.hProcess, kTerminatedExitCode);
+            WaitForSingleObject(info.hProcess, kReapTimeoutMs);
+        }
+        CloseHandle(info.hProcess);
+    }
+    if (info.hThread != nullptr) {
+        CloseHandle(info.hThread);
+    }
+}
+
+std::wstring SiblingPath(const wchar_t* fileName)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD unitCount = 0;
+    while ((unitCount = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+           buffer.size()) {
+        buffer.resize(buffer.size() * 2);
+    }
+    std::wstring path(buffer.data(), unitCount);
+    path.erase(path.find_last_of(L"\\/") + 1);
+    return path + fileName;
+}
+
+bool StartChild(ChildProcess& child, const wchar_t* imageName)
+{
+    const std::wstring path = SiblingPath(imageName);
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    return CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &child.info) != 0;
+}
+
+HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (const HWND window = FindWindowW(className, nullptr)) {
+            return window;
+        }
+        if (GetTickCount64() >= deadline) {
+            return nullptr;
+        }
+        Sleep(kPollIntervalMs);
+    }
+}
+
+void StopChild(ChildProcess& child, HWND window, DWORD timeoutMs)
+{
+    if (child.info.hProcess == nullptr) {
+        return;
+    }
+    if (window != nullptr) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(child.info.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+        TerminateProcess(child.info.hProcess, kTerminatedExitCode);
+        WaitForSingleObject(child.info.hProcess, kReapTimeoutMs);
+    }
+}
+
+double SecondsBetween(LARGE_INTEGER start, LARGE_INTEGER end)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}

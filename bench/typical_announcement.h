@@ -1,0 +1,15 @@
+// One ordinary announcement, as a player sends it when a track starts, and
+// the three strings it carries. The mandated-work floor receiver writes these
+// strings, so that it and TrackBeacon store exactly the same data.
+#pragma once
+
+inline constexpr wchar_t kTypicalTitle[] = L"Morning Light Over the Harbour";
+inline constexpr wchar_t kTypicalArtist[] = L"The Example Ensemble";
+inline constexpr wchar_t kTypicalAlbum[] = L"Songs for Quiet Rooms";
+
+// UTF-16 with its terminating NUL counted in the byte count, as players send
+// it. "\\0" is the field separator (backslash, digit zero).
+inline constexpr wchar_t kTypicalAnnouncement[] =
+    L"ZUNE\\0Music\\01\\0{0} - {1}\\0Morning Light Over the Harbour\\0The Example Ensemble\\0"
+    L"Songs for Quiet Rooms\\0";
+inline constexpr unsigned kTypicalAnnouncementByteCount = sizeof(kTypicalAnnouncement);
