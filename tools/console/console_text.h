@@ -1,0 +1,19 @@
+// Text output of the console tools. Any Unicode text comes out right: as
+// UTF-16 to a console window, as UTF-8 to a pipe or a file.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// The text as UTF-8. A lone surrogate, which a registry string may hold,
+// becomes U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+
+// Writes the text to the standard output or error stream, whole. False when
+// the stream is gone (a closed pipe), so that a watcher can end.
+bool WriteText(DWORD standardStream, std::wstring_view text);
+
+inline bool WriteOut(std::wstring_view text) { return WriteText(STD_OUTPUT_HANDLE, text); }
+inline bool WriteError(std::wstring_view text) { return WriteText(STD_ERROR_HANDLE, text); }

@@ -1,0 +1,43 @@
+#include "delivery.h"
+
+#include "receiver_window.h"
+
+#include <windows.h>
+
+namespace {
+
+// TrackBeacon does not read dwData.
+constexpr ULONG_PTR kDataKind = 0;
+// TrackBeacon answers as soon as the values are flushed; a window that takes
+// longer than this is hung.
+constexpr UINT kAnswerTimeoutMs = 10'000;
+
+bool SendTo(HWND window, const std::string& bytes)
+{
+    COPYDATASTRUCT block{};
+    block.dwData = kDataKind;
+    block.cbData = static_cast<DWORD>(bytes.size());
+    block.lpData = const_cast<char*>(bytes.data());
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block),
+                               SMTO_BLOCK | SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer) != 0;
+}
+
+}  // namespace
+
+DeliveryResult DeliverPayload(const std::string& bytes)
+{
+    bool found = false;
+    bool allAnswered = true;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, kReceiverClassName, nullptr)) != nullptr) {
+        found = true;
+        if (!SendTo(window, bytes)) {
+            allAnswered = false;
+        }
+    }
+    if (!found) {
+        return DeliveryResult::NoWindow;
+    }
+    return allAnswered ? DeliveryResult::Delivered : DeliveryResult::NoAnswer;
+}

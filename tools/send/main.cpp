@@ -1,0 +1,46 @@
+// trackbeacon-send: sends TrackBeacon an announcement as a media player
+// would, to check an installation or to drive the program.
+#include "announcement.h"
+#include "console_text.h"
+#include "delivery.h"
+#include "send_arguments.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitSent = 0;
+constexpr int kExitNotRunning = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoAnswer = 3;
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::vector<std::wstring> arguments(argv + 1, argv + argc);
+    const SendArguments parsed = ParseSendArguments(arguments);
+    if (parsed.helpAsked) {
+        WriteOut(kSendUsage);
+        return kExitSent;
+    }
+    if (!parsed.valid) {
+        WriteError(L"trackbeacon-send: " + parsed.problem + L"\n" + kSendUsage);
+        return kExitUsage;
+    }
+
+    const std::string bytes = parsed.request.form == PayloadForm::Utf16 ? Utf16Payload(parsed.request.text)
+                                                                        : EightBitPayload(parsed.request.text);
+    switch (DeliverPayload(bytes)) {
+    case DeliveryResult::Delivered:
+        return kExitSent;
+    case DeliveryResult::NoWindow:
+        WriteError(L"trackbeacon-send: TrackBeacon is not running (no window of its class was found)\n");
+        return kExitNotRunning;
+    case DeliveryResult::NoAnswer:
+        WriteError(L"trackbeacon-send: TrackBeacon did not answer within 10 s\n");
+        return kExitNoAnswer;
+    }
+    return kExitNoAnswer;
+}

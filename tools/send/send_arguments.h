@@ -1,0 +1,28 @@
+// The command line of trackbeacon-send.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How the text goes over the wire.
+enum class PayloadForm {
+    Utf16,     // UTF-16LE with its terminating NUL, as players send it
+    EightBit,  // the ANSI code page's bytes with a terminating NUL
+};
+
+struct SendRequest {
+    PayloadForm form = PayloadForm::Utf16;
+    std::wstring text;  // the announcement, separators included
+};
+
+struct SendArguments {
+    bool valid = false;
+    bool helpAsked = false;
+    std::wstring problem;  // what is wrong with the command line, when not valid
+    SendRequest request;
+};
+
+// arguments: the command line without the program's own name.
+SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments);
+
+extern const wchar_t kSendUsage[];

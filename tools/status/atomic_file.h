@@ -1,0 +1,11 @@
+// Replaces a file's contents so that a reader of the file (an overlay that
+// polls it) sees either the old text or the new one, never a part.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes the bytes to a new file beside the target, flushes it and moves it
+// over the target in one step. False, with the target untouched and no file
+// left beside it, when any step fails.
+bool ReplaceFileContents(const std::wstring& path, std::string_view bytes);

@@ -1,0 +1,82 @@
+#include "status_arguments.h"
+
+#include <string_view>
+
+const wchar_t kStatusUsage[] =
+    L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch] [--output FILE]\n"
+    L"\n"
+    L"Prints what TrackBeacon last stored under HKCU\\SOFTWARE\\TrackBeacon.\n"
+    L"  (none)             a few readable lines\n"
+    L"  --json             one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":...}\n"
+    L"  --format TEMPLATE  one line; {title} {artist} {album} {playing} are filled in,\n"
+    L"                     {{ and }} are braces. The line is empty when nothing plays,\n"
+    L"                     unless the template names {playing} (then true or false).\n"
+    L"  --watch            keep running and print again at each change\n"
+    L"  --output FILE      write the line (default template \"{artist} - {title}\")\n"
+    L"                     to FILE in UTF-8 instead, replacing the file in one step\n"
+    L"Exit codes: 0 done, 1 failure (the file could not be written), 2 usage error,\n"
+    L"3 no status yet (TrackBeacon has not received an announcement).\n";
+
+namespace {
+
+StatusArguments Problem(std::wstring problem)
+{
+    StatusArguments result;
+    result.problem = std::move(problem);
+    return result;
+}
+
+}  // namespace
+
+StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
+{
+    StatusArguments result;
+    bool styleGiven = false;
+    std::wstring templateText = kDefaultFileTemplate;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::wstring& argument = arguments[index];
+        const bool hasValue = index + 1 < arguments.size();
+        if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+            result.helpAsked = true;
+            return result;
+        }
+        if (argument == L"--watch") {
+            result.watch = true;
+        } else if (argument == L"--json" || argument == L"--format") {
+            if (styleGiven) {
+                return Problem(L"give --json or --format once");
+            }
+            styleGiven = true;
+            if (argument == L"--json") {
+                result.style = StatusStyle::Json;
+                continue;
+            }
+            if (!hasValue) {
+                return Problem(L"--format needs a TEMPLATE");
+            }
+            templateText = arguments[++index];
+            const std::wstring problem = TemplateProblem(templateText);
+            if (!problem.empty()) {
+                return Problem(problem);
+            }
+            result.style = StatusStyle::Template;
+        } else if (argument == L"--output") {
+            if (!hasValue || arguments[index + 1].empty()) {
+                return Problem(L"--output needs a FILE");
+            }
+            if (!result.outputPath.empty()) {
+                return Problem(L"--output given twice");
+            }
+            result.outputPath = arguments[++index];
+        } else {
+            return Problem(L"unknown argument " + argument);
+        }
+    }
+    // A file gets one line; the readable lines are for people.
+    if (!result.outputPath.empty() && result.style == StatusStyle::Lines) {
+        result.style = StatusStyle::Template;
+    }
+    result.lineTemplate = MakeTemplate(templateText);
+    result.valid = true;
+    return result;
+}

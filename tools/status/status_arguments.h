@@ -1,0 +1,31 @@
+// The command line of trackbeacon-status.
+#pragma once
+
+#include "status_format.h"
+
+#include <string>
+#include <vector>
+
+enum class StatusStyle {
+    Lines,     // a few readable lines (the default on the console)
+    Json,      // one JSON object
+    Template,  // one line from a template
+};
+
+struct StatusArguments {
+    bool valid = false;
+    bool helpAsked = false;
+    std::wstring problem;  // what is wrong with the command line, when not valid
+    StatusStyle style = StatusStyle::Lines;
+    LineTemplate lineTemplate;
+    bool watch = false;
+    std::wstring outputPath;  // empty: the standard output
+};
+
+// What --output writes when no --format or --json is given.
+inline constexpr wchar_t kDefaultFileTemplate[] = L"{artist} - {title}";
+
+// arguments: the command line without the program's own name.
+StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments);
+
+extern const wchar_t kStatusUsage[];
