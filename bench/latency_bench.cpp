@@ -44,7 +44,7 @@ void SendTypical(Receiver& receiver, bool record)
 {
     COPYDATASTRUCT block{};
     block.cbData = kTypicalAnnouncementByteCount;
-    block.lpData = const_cast<wchar_t*>(kTypicalAnnouncement);
+    block.lpData = const_cast<char16_t*>(kTypicalAnnouncement);
 
     LARGE_INTEGER start;
     LARGE_INTEGER end;
