@@ -20,11 +20,16 @@ void NarrowWithStride(const unsigned char* bytes, std::size_t unitCount, Narrowe
 {
     std::uint32_t backslashCount = 0;
     narrowed.text.resize_and_overwrite(unitCount, [&](char* out, std::size_t) {
+        // The count lives in a local of its own: a char store may alias any
+        // object, so a captured counter would be reloaded and stored for every
+        // byte, and the loop could not be vectorised.
+        std::uint32_t count = 0;
         for (std::size_t i = 0; i < unitCount; ++i) {
             const unsigned char byte = bytes[i * Stride];
             out[i] = static_cast<char>(byte);
-            backslashCount += byte == '\\' ? 1u : 0u;
+            count += byte == '\\' ? 1u : 0u;
         }
+        backslashCount = count;
         return unitCount;
     });
     narrowed.backslashCount = backslashCount;
