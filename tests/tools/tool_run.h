@@ -1,0 +1,234 @@
+// Running the console tools from a test as a user's shell or script would:
+// arguments as a command line, standard output and error through pipes, the
+// exit code. Every wait is bounded; every process ends with its guard.
+#pragma once
+
+#include "support/process.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <source_location>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tool {
+
+inline constexpr wchar_t kSendFileName[] = L"trackbeacon-send.exe";
+inline constexpr wchar_t kStatusFileName[] = L"trackbeacon-status.exe";
+
+// Exit codes the tools promise.
+inline constexpr DWORD kExitOk = 0;
+inline constexpr DWORD kExitNotRunning = 1;  // trackbeacon-send
+inline constexpr DWORD kExitFailure = 1;     // trackbeacon-status
+inline constexpr DWORD kExitUsage = 2;
+inline constexpr DWORD kExitNoStatus = 3;  // trackbeacon-status
+
+// One argument quoted so that the C runtime's parser gives it back unchanged.
+inline std::wstring Quote(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += unit;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+// Collects everything written to a pipe until its last writer closes it.
+class PipeReader {
+public:
+    PipeReader() = default;
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader() { Join(); }
+
+    // The write end for the child; the read end stays here.
+    HANDLE Open()
+    {
+        SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (!CreatePipe(&read_, &write, &inheritable, 0)) {
+            return nullptr;
+        }
+        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+        return write;
+    }
+
+    void StartReading()
+    {
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            DWORD byteCount = 0;
+            while (ReadFile(read_, buffer, sizeof(buffer), &byteCount, nullptr) && byteCount != 0) {
+                const std::lock_guard lock(mutex_);
+                text_.append(buffer, byteCount);
+            }
+        });
+    }
+
+    std::string Text()
+    {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+    // Waits for the end of the pipe; its writers must have ended first.
+    void Join()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (read_ != nullptr) {
+            CloseHandle(read_);
+            read_ = nullptr;
+        }
+    }
+
+private:
+    HANDLE read_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string text_;
+};
+
+// A tool started with its output and error going to pipes of the test.
+class Running {
+public:
+    Running(const std::wstring& fileName, const std::vector<std::wstring>& arguments,
+            std::source_location where = std::source_location::current())
+    {
+        const std::wstring path = process::BinFolder() + fileName;
+        std::wstring commandLine = Quote(path);
+        for (const std::wstring& argument : arguments) {
+            commandLine += L" " + Quote(argument);
+        }
+        const HANDLE outWrite = out_.Open();
+        const HANDLE errorWrite = error_.Open();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = outWrite;
+        startup.hStdError = errorWrite;
+        PROCESS_INFORMATION started{};
+        const BOOL created = outWrite != nullptr && errorWrite != nullptr &&
+                             CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+        const DWORD error = GetLastError();
+        // Closed here at once, so that the pipes end with the child and no
+        // later child inherits them.
+        if (outWrite != nullptr) {
+            CloseHandle(outWrite);
+        }
+        if (errorWrite != nullptr) {
+            CloseHandle(errorWrite);
+        }
+        if (!created) {
+            process::FailAt(where, "could not start " + process::Narrow(path) + ", error " + std::to_string(error));
+            return;
+        }
+        CloseHandle(started.hThread);
+        guard_ = process::Guard(started.hProcess, started.dwProcessId);
+        out_.StartReading();
+        error_.StartReading();
+    }
+
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() { Stop(); }
+
+    process::Guard& guard() { return guard_; }
+    std::string Out() { return out_.Text(); }
+    std::string Error() { return error_.Text(); }
+
+    // Ends the tool (if it still runs) and waits for the rest of its output.
+    void Stop()
+    {
+        guard_.Stop();
+        out_.Join();
+        error_.Join();
+    }
+
+private:
+    PipeReader out_;
+    PipeReader error_;
+    process::Guard guard_;
+};
+
+struct Result {
+    DWORD exitCode = STILL_ACTIVE;
+    std::string out;
+    std::string error;
+};
+
+// Runs a tool to its end (at most process::kPatienceMs) and returns what it
+// printed and its exit code.
+inline Result Run(const std::wstring& fileName, const std::vector<std::wstring>& arguments,
+                  std::source_location where = std::source_location::current())
+{
+    Running running(fileName, arguments, where);
+    Result result;
+    if (!running.guard()) {
+        return result;
+    }
+    const auto exitCode = process::PollFor(
+        [&]() -> std::optional<DWORD> {
+            if (running.guard().Running()) {
+                return std::nullopt;
+            }
+            DWORD code = 0;
+            GetExitCodeProcess(running.guard().handle(), &code);
+            return code;
+        },
+        "the tool " + process::Narrow(fileName) + " did not end", where);
+    running.Stop();
+    result.exitCode = exitCode.value_or(STILL_ACTIVE);
+    result.out = running.Out();
+    result.error = running.Error();
+    return result;
+}
+
+inline Result Send(const std::vector<std::wstring>& arguments,
+                   std::source_location where = std::source_location::current())
+{
+    return Run(kSendFileName, arguments, where);
+}
+
+inline Result Status(const std::vector<std::wstring>& arguments,
+                     std::source_location where = std::source_location::current())
+{
+    return Run(kStatusFileName, arguments, where);
+}
+
+// UTF-8 bytes of a u8 literal, to compare with what the tools print.
+inline std::string Utf8(std::u8string_view text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Counts the lines of a tool's output.
+inline std::size_t LineCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (const char byte : text) {
+        count += byte == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace tool
