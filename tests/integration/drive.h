@@ -27,13 +27,14 @@ inline LRESULT SendAnnouncement(HWND receiver, const std::string& bytes)
     return SendMessageW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
 }
 
-// Top-level dialogs of `processId` with the About box's caption.
+// Top-level dialogs of `processId` with the About box's caption, once shown:
+// a dialog becomes visible only after all of its controls exist.
 inline std::vector<HWND> AboutBoxesOf(DWORD processId)
 {
     std::vector<HWND> found;
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, kDialogClassName, kAboutCaption)) != nullptr) {
-        if (process::OwnerOf(window) == processId) {
+        if (process::OwnerOf(window) == processId && IsWindowVisible(window)) {
             found.push_back(window);
         }
     }
