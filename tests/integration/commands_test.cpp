@@ -69,13 +69,10 @@ struct Control {
     RECT dialogUnits;  // left, top, width, height
     const wchar_t* text;
     Text textCheck = Text::Exact;
-    // A static icon control sizes itself to its icon, and there is none:
-    // its size is the platform's, only its place is the template's.
-    bool sizedByItself = false;
 };
 
 const Control kControls[] = {
-    {"the icon", L"Static", -1, WS_CHILD | WS_VISIBLE | SS_ICON, {14, 14, 21, 20}, nullptr, Text::Resource, true},
+    {"the icon", L"Static", -1, WS_CHILD | WS_VISIBLE | SS_ICON, {14, 14, 21, 20}, nullptr, Text::Resource},
     {"the name line", L"Static", -1, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP, {42, 14, 114, 8},
      L"TrackBeacon, Version 1.0"},
     {"the second line", L"Static", -1, WS_CHILD | WS_VISIBLE | SS_LEFT | WS_GROUP, {42, 26, 114, 8}, nullptr,
@@ -143,9 +140,6 @@ void ExpectControl(HWND box, HWND control, const Control& expected, POINT base)
     const RECT& units = expected.dialogUnits;
     EXPECT_EQ(pixels.left, MulDiv(units.left, base.x, 4));
     EXPECT_EQ(pixels.top, MulDiv(units.top, base.y, 8));
-    if (expected.sizedByItself) {
-        return;
-    }
     EXPECT_EQ(pixels.right - pixels.left, MulDiv(units.right, base.x, 4));
     EXPECT_EQ(pixels.bottom - pixels.top, MulDiv(units.bottom, base.y, 8));
 }
