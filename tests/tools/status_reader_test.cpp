@@ -4,6 +4,7 @@
 // never store (it keeps one byte per character), to test the reader alone.
 #include "settled_read.h"
 #include "status_key_reader.h"
+#include "status_watch.h"
 #include "support/status_key.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
@@ -14,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +34,7 @@ StatusRead Present(bool playing, std::wstring title, std::wstring artist, std::w
 struct SettleCase {
     const char* name;
     std::vector<StatusRead> reads;  // what each successive read sees
+    std::vector<bool> changes;      // what each successive quiet wait reports; later ones: quiet
     int maxReads;
     std::optional<StatusRead> expected;
     std::size_t expectedReadCount;
@@ -46,24 +49,36 @@ TEST(SettledRead, PrintsOnlyWhatTwoReadsInARowAgreeOn)
     const StatusRead stopped = Present(false, L"", L"", L"");
     const StatusRead stopping = Present(false, L"", L"Old Artist", L"Old Album");
     const SettleCase cases[] = {
-        {"a key at rest is read twice", {oldTrack, oldTrack}, kMaxSettleReads, oldTrack, 2},
-        {"a torn first read is never the answer", {torn, newTrack, newTrack}, kMaxSettleReads, newTrack, 3},
+        {"a key at rest is read twice", {oldTrack, oldTrack}, {}, kMaxSettleReads, oldTrack, 2},
+        {"a torn first read is never the answer", {torn, newTrack, newTrack}, {}, kMaxSettleReads, newTrack, 3},
         {"an update between the two reads starts over",
-         {oldTrack, torn, newTrack, newTrack}, kMaxSettleReads, newTrack, 4},
-        {"a stop half written", {stopping, stopped, stopped}, kMaxSettleReads, stopped, 3},
-        {"a key that appears", {StatusRead{}, newTrack, newTrack}, kMaxSettleReads, newTrack, 3},
-        {"a missing key, read twice", {StatusRead{}, StatusRead{}}, kMaxSettleReads, StatusRead{}, 2},
+         {oldTrack, torn, newTrack, newTrack}, {}, kMaxSettleReads, newTrack, 4},
+        {"two torn reads that agree, then a change, are not the answer",
+         {torn, torn, newTrack, newTrack}, {true}, kMaxSettleReads, newTrack, 4},
+        {"a change that leaves the same values needs one more read",
+         {newTrack, newTrack, newTrack}, {true}, kMaxSettleReads, newTrack, 3},
+        {"a stop half written", {stopping, stopped, stopped}, {}, kMaxSettleReads, stopped, 3},
+        {"a key that appears", {StatusRead{}, newTrack, newTrack}, {}, kMaxSettleReads, newTrack, 3},
+        {"a missing key, read twice", {StatusRead{}, StatusRead{}}, {}, kMaxSettleReads, StatusRead{}, 2},
         {"a key that never rests gives nothing",
-         {oldTrack, torn, oldTrack, torn, oldTrack, torn}, 6, std::nullopt, 6},
+         {oldTrack, torn, oldTrack, torn, oldTrack, torn}, {}, 6, std::nullopt, 6},
+        {"agreeing reads that are never quiet give nothing",
+         {oldTrack}, {true, true, true, true, true}, 6, std::nullopt, 6},
     };
     for (const SettleCase& row : cases) {
         SCOPED_TRACE(row.name);
         std::size_t readCount = 0;
+        std::size_t waitCount = 0;
         const auto result = ReadSettled(
             [&] {
                 const StatusRead read = row.reads.at(readCount < row.reads.size() ? readCount : row.reads.size() - 1);
                 ++readCount;
                 return read;
+            },
+            [&] {
+                const bool changed = waitCount < row.changes.size() && row.changes[waitCount];
+                ++waitCount;
+                return changed;
             },
             row.maxReads);
         EXPECT_EQ(result.has_value(), row.expected.has_value());
@@ -135,14 +150,16 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
         ASSERT_NE(key, nullptr);
         std::size_t readCount = 0;
         std::vector<StatusRead> seen;
-        const auto result = ReadSettled([&] {
-            if (readCount < row.steps.size()) {
-                Apply(row.steps[readCount]);
-            }
-            ++readCount;
-            seen.push_back(ReadStatusValues(key));
-            return seen.back();
-        });
+        const auto result = ReadSettled(
+            [&] {
+                if (readCount < row.steps.size()) {
+                    Apply(row.steps[readCount]);
+                }
+                ++readCount;
+                seen.push_back(ReadStatusValues(key));
+                return seen.back();
+            },
+            [] { return false; });
         RegCloseKey(key);
         ASSERT_TRUE(result.has_value()) << "the reads never agreed";
         EXPECT_TRUE(*result == row.expected) << "settled on a state other than the finished update, title \""
@@ -152,6 +169,44 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
         EXPECT_EQ(readCount, row.steps.size() + 1);
         EXPECT_FALSE(seen.front() == row.expected) << "the first read already saw the finished update";
     }
+}
+
+// A writer that pauses between its values, for less than the quiet time:
+// two reads made during a pause agree on a torn state, so agreement alone
+// is not enough; the settled read must still give the finished update.
+TEST(SettledRead, SlowWriterIsWaitedFor)
+{
+    constexpr DWORD kWriterPauseMs = 20;  // well below kQuietMs
+    static_assert(kWriterPauseMs * 3 < kQuietMs);
+    const Values before{1, L"Old", L"Old Artist", L"Old Album"};
+    const Values after{1, L"New", L"New Artist", L"New Album"};
+    status_key::Delete();
+    status_values::Write(before);
+
+    const HANDLE firstWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(firstWritten, nullptr);
+    std::thread writer([&] {
+        const HKEY key = status_values::Create();
+        status_values::WriteText(key, kArtistValueName, after.artist);
+        SetEvent(firstWritten);
+        // The pauses are the behaviour under test: a writer slowed down
+        // between two of its values.
+        Sleep(kWriterPauseMs);
+        status_values::WriteText(key, kTitleValueName, after.title);
+        Sleep(kWriterPauseMs);
+        status_values::WriteText(key, kAlbumValueName, after.album);
+        RegCloseKey(key);
+    });
+    const bool started = WaitForSingleObject(firstWritten, process::kPatienceMs) == WAIT_OBJECT_0;
+    const auto result = started ? ReadStatusSettled() : std::nullopt;
+    writer.join();
+    CloseHandle(firstWritten);
+
+    ASSERT_TRUE(started) << "the writer did not start within 10 s";
+    ASSERT_TRUE(result.has_value()) << "the reads never settled";
+    EXPECT_TRUE(result->status == (TrackStatus{true, after.title, after.artist, after.album}))
+        << "a torn or old state was taken: title \"" << process::Narrow(result->status.title) << "\", album \""
+        << process::Narrow(result->status.album) << "\"";
 }
 
 // ---------------------------------------------------------------------------

@@ -2,10 +2,8 @@
 // change, on the console or in a file for an overlay.
 #include "atomic_file.h"
 #include "console_text.h"
-#include "settled_read.h"
 #include "status_arguments.h"
 #include "status_format.h"
-#include "status_key_reader.h"
 #include "status_watch.h"
 
 #include <string>
@@ -65,7 +63,7 @@ bool Show(const StatusArguments& arguments, const StatusRead& read)
 
 int ShowOnce(const StatusArguments& arguments)
 {
-    const std::optional<StatusRead> settled = ReadSettled(ReadStatusOnce);
+    const std::optional<StatusRead> settled = ReadStatusSettled();
     if (!settled.has_value()) {
         WriteError(L"trackbeacon-status: the status kept changing while it was read\n");
         return kExitFailure;

@@ -1,14 +1,12 @@
 #include "settled_read.h"
 
-std::optional<StatusRead> ReadSettled(const std::function<StatusRead()>& read, int maxReads)
+std::optional<StatusRead> ReadSettled(const std::function<StatusRead()>& read,
+                                      const std::function<bool()>& changedWhileQuiet, int maxReads)
 {
-    if (maxReads < 2) {
-        return std::nullopt;
-    }
-    StatusRead previous = read();
-    for (int readCount = 1; readCount < maxReads; ++readCount) {
+    std::optional<StatusRead> previous;
+    for (int readCount = 0; readCount < maxReads; ++readCount) {
         StatusRead current = read();
-        if (current == previous) {
+        if (previous.has_value() && current == *previous && !changedWhileQuiet()) {
             return current;
         }
         previous = std::move(current);

@@ -72,14 +72,3 @@ StatusRead ReadStatusValues(HKEY key)
     read.status.album = ReadText(key, kAlbumValueName);
     return read;
 }
-
-StatusRead ReadStatusOnce()
-{
-    const HKEY key = OpenStatusKey(KEY_QUERY_VALUE);
-    if (key == nullptr) {
-        return {};
-    }
-    const StatusRead read = ReadStatusValues(key);
-    RegCloseKey(key);
-    return read;
-}

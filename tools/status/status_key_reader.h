@@ -13,6 +13,3 @@ HKEY OpenStatusKey(REGSAM access);
 // or one that is not a 4-byte REG_DWORD, reads as no status; a missing or
 // non-string text value reads as empty.
 StatusRead ReadStatusValues(HKEY key);
-
-// Opens the key, reads it once and closes it again.
-StatusRead ReadStatusOnce();

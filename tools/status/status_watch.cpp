@@ -5,72 +5,111 @@
 
 #include <windows.h>
 
-#include <optional>
-
 namespace {
 
-// Where the status key is created: watched for new sub-keys while the
-// status key does not exist yet.
+// Where the status key lives. Its removal or creation is reported only to
+// the key above it.
 constexpr wchar_t kParentKeyPath[] = L"SOFTWARE";
+constexpr DWORD kValueChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
 
-// Arms a one-shot notification of the key on the event.
+// A closed key handle may signal its pending notification; that stale signal
+// must not count as a change, so each arming starts from a reset event.
 bool Arm(HKEY key, DWORD filter, HANDLE event)
 {
+    ResetEvent(event);
     return RegNotifyChangeKeyValue(key, FALSE, filter, event, TRUE) == ERROR_SUCCESS;
 }
 
-}  // namespace
-
-bool WatchStatus(const std::function<bool(const StatusRead&)>& show)
+// Settled read of an open, armed key.
+std::optional<StatusRead> ReadArmedKey(HKEY key, HANDLE event)
 {
-    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (event == nullptr) {
-        return false;
-    }
-    bool watching = true;
-    bool ended = false;  // show asked to stop
-    std::optional<StatusRead> lastShown;
-    while (watching) {
-        // A closed key handle signals its pending notification; that stale
-        // signal must not count as a change.
-        ResetEvent(event);
-        // The notification is armed before the read, so that a change made
-        // while reading wakes the next round.
-        HKEY key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
-        HKEY parent = nullptr;
-        if (key != nullptr) {
-            watching = Arm(key, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event);
-        } else if (RegOpenKeyExW(HKEY_CURRENT_USER, kParentKeyPath, 0, KEY_NOTIFY, &parent) == ERROR_SUCCESS) {
-            watching = Arm(parent, REG_NOTIFY_CHANGE_NAME, event);
-            // The key may have appeared between the open and the arming.
-            key = OpenStatusKey(KEY_QUERY_VALUE);
-        } else {
-            watching = false;
-        }
+    return ReadSettled([key] { return ReadStatusValues(key); },
+                       [key, event] {
+                           if (WaitForSingleObject(event, kQuietMs) != WAIT_OBJECT_0) {
+                               return false;
+                           }
+                           Arm(key, kValueChanges, event);
+                           return true;
+                       });
+}
 
-        if (watching) {
-            const std::optional<StatusRead> settled =
-                key == nullptr ? std::optional<StatusRead>(StatusRead{})
-                               : ReadSettled([key] { return ReadStatusValues(key); });
-            // Unsettled: the writes go on and will signal again.
-            if (settled.has_value() && settled != lastShown) {
-                lastShown = settled;
-                if (!show(*settled)) {
-                    watching = false;
-                    ended = true;
-                }
-            }
-            if (watching) {
-                WaitForSingleObject(event, INFINITE);
-            }
-        }
+struct Handles {
+    HANDLE keyEvent = nullptr;
+    HANDLE parentEvent = nullptr;
+    HKEY key = nullptr;
+    HKEY parent = nullptr;
+
+    void CloseKeys()
+    {
         if (key != nullptr) {
             RegCloseKey(key);
+            key = nullptr;
         }
         if (parent != nullptr) {
             RegCloseKey(parent);
+            parent = nullptr;
         }
     }
-    CloseHandle(event);
-    return ended;
+
+    ~Handles()
+    {
+        CloseKeys();
+        for (const HANDLE event : {keyEvent, parentEvent}) {
+            if (event != nullptr) {
+                CloseHandle(event);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<StatusRead> ReadStatusSettled()
+{
+    Handles handles;
+    handles.key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
+    if (handles.key == nullptr) {
+        return StatusRead{};
+    }
+    handles.keyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (handles.keyEvent == nullptr || !Arm(handles.key, kValueChanges, handles.keyEvent)) {
+        return std::nullopt;
+    }
+    return ReadArmedKey(handles.key, handles.keyEvent);
+}
+
+bool WatchStatus(const std::function<bool(const StatusRead&)>& show)
+{
+    Handles handles;
+    handles.keyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    handles.parentEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (handles.keyEvent == nullptr || handles.parentEvent == nullptr) {
+        return false;
+    }
+    std::optional<StatusRead> lastShown;
+    for (;;) {
+        // Both are armed before the read, so that a change made while
+        // reading wakes the next round.
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kParentKeyPath, 0, KEY_NOTIFY, &handles.parent) != ERROR_SUCCESS ||
+            !Arm(handles.parent, REG_NOTIFY_CHANGE_NAME, handles.parentEvent)) {
+            return false;
+        }
+        handles.key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
+        std::optional<StatusRead> settled = StatusRead{};
+        if (handles.key != nullptr) {
+            settled = Arm(handles.key, kValueChanges, handles.keyEvent) ? ReadArmedKey(handles.key, handles.keyEvent)
+                                                                        : std::nullopt;
+        }
+        // Unsettled: the writes go on and will signal again.
+        if (settled.has_value() && settled != lastShown) {
+            lastShown = settled;
+            if (!show(*settled)) {
+                return true;
+            }
+        }
+        const HANDLE events[] = {handles.keyEvent, handles.parentEvent};
+        const DWORD eventCount = handles.key != nullptr ? 2 : 1;
+        WaitForMultipleObjects(eventCount, handles.key != nullptr ? events : events + 1, FALSE, INFINITE);
+        handles.CloseKeys();
+    }
 }

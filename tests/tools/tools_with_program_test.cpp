@@ -1,0 +1,390 @@
+// trackbeacon-send and trackbeacon-status with the real TrackBeacon.exe and
+// the real registry: announcements sent by the tool land in the key, the
+// reader prints what is actually stored, --watch follows every change and
+// never shows a half-written one, and the overlay file is never seen half
+// written.
+#include "support/process.h"
+#include "support/status_key.h"
+#include "tools/tool_run.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tool::Utf8;
+
+// A running TrackBeacon.exe with its window up, stopped with the guard.
+struct Program {
+    process::Guard guard;
+    HWND window = nullptr;
+};
+
+Program StartProgram(std::source_location where = std::source_location::current())
+{
+    Program program;
+    program.guard = process::Start(process::ProgramPath(), {}, nullptr, where);
+    program.window = process::WaitForWindow(program.guard, where);
+    return program;
+}
+
+// Polls the running tool's output until it holds `count` lines.
+std::string WaitForLines(tool::Running& running, std::size_t count,
+                         std::source_location where = std::source_location::current())
+{
+    const auto out = process::PollFor(
+        [&]() -> std::optional<std::string> {
+            std::string text = running.Out();
+            if (tool::LineCount(text) >= count) {
+                return text;
+            }
+            return std::nullopt;
+        },
+        "the watcher did not print " + std::to_string(count) + " lines", where);
+    return out.value_or(running.Out());
+}
+
+// ---------------------------------------------------------------------------
+// trackbeacon-send, read back from the key and through trackbeacon-status.
+
+struct SendCase {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    bool keyWritten;  // false: the program drops the text
+    DWORD playing;
+    std::wstring title;  // as stored
+    std::wstring artist;
+    std::wstring album;
+    std::string json;  // what the reader prints for it
+};
+
+TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
+{
+    // UTF-16 keeps only each code unit's low byte, widened through code page
+    // 1252: "Кино" is U+041A U+0438 U+043D U+043E, stored as 0x1A '8' '=' '>';
+    // "ヨル" is U+30E8 U+30EB, stored as 'è' 'ë'; the emoji U+1F3B5 is the
+    // units D83C DFB5, stored as '<' 'µ'.
+    const SendCase cases[] = {
+        {"play, plain text",
+         {L"play", L"Song", L"Band", L"Record"},
+         true, 1, L"Song", L"Band", L"Record",
+         R"({"playing":true,"title":"Song","artist":"Band","album":"Record"})"},
+        {"play, non-Latin text in UTF-16 keeps the low bytes",
+         {L"play", L"Кино", L"ヨル", L"🎵 Ölçü"},
+         true, 1, L"\x1a" L"8=>", L"\xe8\xeb", L"<\xb5 \xd6l\xe7\xfc",
+         Utf8(u8"{\"playing\":true,\"title\":\"\\u001a8=>\",\"artist\":\"èë\",\"album\":\"<µ Ölçü\"}")},
+        {"play, empty fields",
+         {L"play", L"", L"", L""},
+         true, 1, L"", L"", L"",
+         R"({"playing":true,"title":"","artist":"","album":""})"},
+        {"play, a backslash not before a zero stays",
+         {L"play", L"AC\\DC", L"a \"quote\"", L"back\\"},
+         true, 1, L"AC\\DC", L"a \"quote\"", L"back\\",
+         R"({"playing":true,"title":"AC\\DC","artist":"a \"quote\"","album":"back\\"})"},
+        {"stop",
+         {L"stop"},
+         true, 0, L"", L"", L"",
+         R"({"playing":false,"title":"","artist":"","album":""})"},
+        {"8-bit, Latin text in code page 1252",
+         {L"--8bit", L"play", L"Café", L"Motörhead", L"Æther"},
+         true, 1, L"Café", L"Motörhead", L"Æther",
+         Utf8(u8"{\"playing\":true,\"title\":\"Café\",\"artist\":\"Motörhead\",\"album\":\"Æther\"}")},
+        {"8-bit, text the code page lacks becomes '?'",
+         {L"--8bit", L"play", L"Кино", L"東京", L"ok"},
+         true, 1, L"????", L"??", L"ok",
+         R"({"playing":true,"title":"????","artist":"??","album":"ok"})"},
+        {"8-bit stop",
+         {L"--8bit", L"stop"},
+         true, 0, L"", L"", L"",
+         R"({"playing":false,"title":"","artist":"","album":""})"},
+        {"raw text with written separators",
+         {L"--raw", L"ZUNE\\0x\\0y\\0z\\0T\\0Ar\\0Al\\0ignored"},
+         true, 1, L"T", L"Ar", L"Al",
+         R"({"playing":true,"title":"T","artist":"Ar","album":"Al"})"},
+        {"raw 8-bit text",
+         {L"--8bit", L"--raw", L"ZUNE\\0\\0\\0\\0Été\\0Ar\\0Al"},
+         true, 1, L"Été", L"Ar", L"Al",
+         Utf8(u8"{\"playing\":true,\"title\":\"Été\",\"artist\":\"Ar\",\"album\":\"Al\"}")},
+        {"raw text without the tag is dropped", {L"--raw", L"zune\\0a\\0b\\0c\\0T\\0Ar\\0Al\\0"}, false, 0, L"", L"", L"", ""},
+    };
+
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    for (const SendCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        status_key::Delete();
+        const tool::Result sent = tool::Send(row.arguments);
+        EXPECT_EQ(sent.exitCode, tool::kExitOk) << "stderr: " << sent.error;
+        EXPECT_EQ(sent.out, "");
+        EXPECT_EQ(sent.error, "");
+        if (!row.keyWritten) {
+            EXPECT_FALSE(status_key::KeyExists()) << "the program stored a text it should have dropped";
+            continue;
+        }
+        EXPECT_STATUS(row.playing, row.title, row.artist, row.album);
+        const tool::Result read = tool::Status({L"--json"});
+        EXPECT_EQ(read.exitCode, tool::kExitOk) << "stderr: " << read.error;
+        EXPECT_EQ(read.out, row.json + "\n");
+    }
+    EXPECT_TRUE(program.guard.Running()) << "TrackBeacon ended during the announcements";
+}
+
+TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
+{
+    ASSERT_EQ(FindWindowW(kReceiverClassName, nullptr), nullptr) << "a receiver window is already there";
+    const std::vector<std::wstring> commands[] = {
+        {L"play", L"T", L"A", L"L"},
+        {L"stop"},
+        {L"--8bit", L"--raw", L"ZUNE"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(process::Narrow(arguments.front()));
+        const tool::Result sent = tool::Send(arguments);
+        EXPECT_EQ(sent.exitCode, tool::kExitNotRunning);
+        EXPECT_EQ(sent.out, "");
+        EXPECT_EQ(tool::LineCount(sent.error), 1u) << "stderr: " << sent.error;
+        EXPECT_NE(sent.error.find("TrackBeacon is not running"), std::string::npos) << "stderr: " << sent.error;
+    }
+}
+
+struct SendUsageCase {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    const char* problem;
+};
+
+TEST(SendTool, UsageErrorsPrintTheUsageAndSendNothing)
+{
+    const SendUsageCase cases[] = {
+        {"nothing", {}, "no command given"},
+        {"unknown command", {L"pause"}, "unknown command pause"},
+        {"unknown option", {L"--loud", L"stop"}, "unknown option --loud"},
+        {"play with two fields", {L"play", L"T", L"A"}, "exactly TITLE, ARTIST and ALBUM"},
+        {"play with four fields", {L"play", L"T", L"A", L"L", L"X"}, "exactly TITLE, ARTIST and ALBUM"},
+        {"stop with a field", {L"stop", L"now"}, "stop takes no arguments"},
+        {"--raw without text", {L"--raw"}, "--raw needs a TEXT"},
+        {"--raw and a command", {L"--raw", L"ZUNE", L"stop"}, "--raw takes no command"},
+        {"a field holding the separator", {L"play", L"a\\0b", L"A", L"L"}, "field separator"},
+    };
+    // With the program running, a usage error must still send nothing.
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    for (const SendUsageCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        status_key::Delete();
+        const tool::Result sent = tool::Send(row.arguments);
+        EXPECT_EQ(sent.exitCode, tool::kExitUsage);
+        EXPECT_EQ(sent.out, "");
+        EXPECT_NE(sent.error.find(row.problem), std::string::npos) << "stderr: " << sent.error;
+        EXPECT_NE(sent.error.find("usage: trackbeacon-send"), std::string::npos) << "stderr: " << sent.error;
+        EXPECT_FALSE(status_key::KeyExists()) << "a usage error sent an announcement";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// trackbeacon-status --watch with the program.
+
+TEST(StatusWatch, PrintsOnceForEachChangeInOrder)
+{
+    status_key::Delete();
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{playing}|{title}|{artist}|{album}"});
+    ASSERT_TRUE(watcher.guard());
+    // Nothing was ever stored: the watcher says so and waits.
+    const bool toldNoStatus = process::PollFor([&] { return watcher.Error().find("no status yet") != std::string::npos; },
+                                               "the watcher did not report the missing status");
+    ASSERT_TRUE(toldNoStatus);
+
+    const std::vector<std::wstring> steps[] = {
+        {L"play", L"Первая", L"A", L"L"},
+        {L"stop"},
+        {L"play", L"Second", L"B", L"M"},
+        {L"play", L"Second", L"B", L"M"},  // the same track again: no change, no line
+        {L"play", L"Third", L"C", L"N"},
+    };
+    std::size_t expectedLines = 0;
+    for (std::size_t index = 0; index < std::size(steps); ++index) {
+        SCOPED_TRACE("step " + std::to_string(index + 1));
+        ASSERT_EQ(tool::Send(steps[index]).exitCode, tool::kExitOk);
+        if (index != 3) {
+            ++expectedLines;
+            WaitForLines(watcher, expectedLines);
+        }
+    }
+    const std::string lines = WaitForLines(watcher, expectedLines);
+    // "Первая" is stored as the low bytes 1F 35 40 32 30 4F: "\x1f" "5@20O".
+    EXPECT_EQ(lines, "true|\x1f" "5@20O|A|L\nfalse|||\ntrue|Second|B|M\ntrue|Third|C|N\n");
+    EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";
+}
+
+TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
+{
+    status_key::Delete();
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
+    tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--json"});
+    WaitForLines(watcher, 1);
+    status_key::Delete();
+    const bool toldNoStatus = process::PollFor([&] { return watcher.Error().find("no status yet") != std::string::npos; },
+                                               "the watcher did not notice the key's removal");
+    EXPECT_TRUE(toldNoStatus);
+    ASSERT_EQ(tool::Send({L"play", L"Two", L"B", L"M"}).exitCode, tool::kExitOk);
+    EXPECT_EQ(WaitForLines(watcher, 2),
+              "{\"playing\":true,\"title\":\"One\",\"artist\":\"A\",\"album\":\"L\"}\n"
+              "{\"playing\":true,\"title\":\"Two\",\"artist\":\"B\",\"album\":\"M\"}\n");
+}
+
+// Many announcements in a burst whose three fields carry the same number:
+// a torn read would print fields of two different numbers on one line. Long
+// fields make each update take long enough to be caught in the middle.
+TEST(StatusWatch, NeverPrintsATornState)
+{
+    constexpr int kAnnouncementCount = 100;
+    constexpr std::size_t kPaddingUnits = 4000;
+    const std::wstring padding(kPaddingUnits, L'x');
+    status_key::Delete();
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
+    tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{title}|{artist}|{album}"});
+    WaitForLines(watcher, 1);  // the empty line of the stop
+
+    for (int number = 1; number <= kAnnouncementCount; ++number) {
+        const std::wstring tag = std::to_wstring(number);
+        const tool::Result sent =
+            tool::Send({L"play", L"t" + tag + padding, L"a" + tag + padding, L"l" + tag + padding});
+        ASSERT_EQ(sent.exitCode, tool::kExitOk) << "announcement " << number;
+    }
+    const std::string lastTag = std::to_string(kAnnouncementCount);
+    const auto all = process::PollFor(
+        [&]() -> std::optional<std::string> {
+            std::string text = watcher.Out();
+            if (text.find("l" + lastTag + "x") != std::string::npos && text.ends_with("\n")) {
+                return text;
+            }
+            return std::nullopt;
+        },
+        "the watcher did not print the last announcement");
+    ASSERT_TRUE(all.has_value());
+
+    const std::string paddingBytes(kPaddingUnits, 'x');
+    std::size_t lineStart = all->find('\n') + 1;  // after the stop's empty line
+    int printed = 0;
+    int previousNumber = 0;
+    while (lineStart < all->size()) {
+        const std::size_t lineEnd = all->find('\n', lineStart);
+        const std::string line = all->substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const std::string number = line.substr(1, line.find('x') - 1);
+        const std::string whole = "t" + number + paddingBytes + "|a" + number + paddingBytes + "|l" + number + paddingBytes;
+        // Compared as a whole, reported in short: the lines are long.
+        ASSERT_TRUE(line == whole) << "a torn state was printed on line " << printed + 1 << ": title "
+                                   << line.substr(0, line.find('x')) << ", artist "
+                                   << line.substr(line.find('|') + 1, 5) << ", album "
+                                   << line.substr(line.rfind('|') + 1, 5);
+        const int value = std::stoi(number);
+        EXPECT_GT(value, previousNumber) << "the states came out of order";
+        previousNumber = value;
+        ++printed;
+    }
+    EXPECT_GE(printed, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The overlay file under a reader that reads it as fast as it can.
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD byteCount = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &byteCount, nullptr) && byteCount != 0) {
+        bytes.append(buffer, byteCount);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
+{
+    constexpr int kAnnouncementCount = 40;
+    constexpr std::size_t kTitleUnits = 30'000;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"trackbeacon-overlay-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring target = folder + L"\\overlay.txt";
+
+    status_key::Delete();
+    const Program program = StartProgram();
+    ASSERT_NE(program.window, nullptr);
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
+    tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
+    ASSERT_TRUE(process::PollFor([&] { return ReadWholeFile(target).has_value(); }, "the overlay file did not appear"));
+
+    // Every title is one letter repeated: a whole line is kTitleUnits of one
+    // letter, or empty (stopped); anything else is a part of a line.
+    std::atomic<bool> reading{true};
+    std::atomic<int> readCount{0};
+    std::set<std::string> partials;
+    std::thread reader([&] {
+        while (reading) {
+            const auto bytes = ReadWholeFile(target);
+            if (!bytes.has_value()) {
+                partials.insert("(the file was missing)");
+                continue;
+            }
+            ++readCount;
+            const bool whole = bytes->empty() || (bytes->size() == kTitleUnits &&
+                                                  bytes->find_first_not_of(bytes->front()) == std::string::npos);
+            if (!whole) {
+                partials.insert(std::to_string(bytes->size()) + " bytes starting " + bytes->substr(0, 8));
+            }
+        }
+    });
+    for (int number = 0; number < kAnnouncementCount; ++number) {
+        const wchar_t letter = static_cast<wchar_t>(L'a' + number % 26);
+        ASSERT_EQ(tool::Send({L"play", std::wstring(kTitleUnits, letter), L"A", L"L"}).exitCode, tool::kExitOk);
+    }
+    const char lastLetter = static_cast<char>('a' + (kAnnouncementCount - 1) % 26);
+    const bool sawLast = process::PollFor(
+        [&] { return ReadWholeFile(target).value_or("") == std::string(kTitleUnits, lastLetter); },
+        "the overlay file did not get the last title");
+    reading = false;
+    reader.join();
+    watcher.Stop();
+
+    EXPECT_TRUE(sawLast);
+    EXPECT_GT(readCount.load(), 0);
+    for (const std::string& partial : partials) {
+        ADD_FAILURE() << "the reader saw a part of a line: " << partial;
+    }
+    // Only the target is left: no temporary file beside it.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*.tmp-*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file was left beside the overlay file";
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    }
+    DeleteFileW(target.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
