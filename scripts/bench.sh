@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# bench.sh [--smoke]: builds and runs every benchmark and prints one table of
+# their figures: announcement latency and footprint under Wine, parser
+# throughput (Google Benchmark) and the instruction count of one typical
+# announcement (callgrind) on the host, peak heap of one parse in both.
+# The full run rewrites bench/RESULTS.md with the machine and date; --smoke
+# runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
+# Figures are reported, never asserted: only a failing build or a benchmark
+# that cannot run fails this script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=""
+[ "${1:-}" = "--smoke" ] && smoke="--smoke"
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+host_dir=build/bench
+windows_dir=build/bench-windows
+log_dir=$host_dir/logs
+rows=$host_dir/rows.tsv
+
+cmake --preset bench >/dev/null
+cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
+cmake --preset windows -B "$windows_dir" >/dev/null
+cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap
+
+mkdir -p "$log_dir"
+: >"$rows"
+# Each benchmark prints its figures as ROW lines; everything else goes to its log.
+collect() {
+    local name=$1
+    shift
+    echo "running $name" >&2
+    "$@" >"$log_dir/$name.log" 2>&1 || { echo "bench.sh: $name failed, see $log_dir/$name.log" >&2; exit 1; }
+    grep '^ROW' "$log_dir/$name.log" | cut -f2- >>"$rows" || true
+}
+
+collect parser_throughput "$host_dir/bin/parser_throughput" --benchmark_color=false $smoke
+collect parser_heap_host "$host_dir/bin/parser_heap" $smoke
+
+# Callgrind counts instructions, which a noisy machine does not change.
+callgrind_out=$log_dir/callgrind.out
+collect callgrind valgrind --tool=callgrind --callgrind-out-file="$callgrind_out" \
+    --toggle-collect='*MeasuredAnnouncement*' "$host_dir/bin/parse_once"
+instructions=$(awk '/^summary:/ {print $2}' "$callgrind_out")
+printf '2 throughput (host)\tinstructions of one typical announcement (callgrind)\t%s\t\t\n' "$instructions" >>"$rows"
+
+# The Windows benchmarks share one private Wine; only one of them runs
+# TrackBeacon.exe at a time.
+wine_log=$log_dir/wine.log
+collect wine scripts/wine-env.sh "$windows_dir/wineprefix" bash -c '
+    set -e
+    for bench in latency_bench footprint_bench parser_heap; do
+        echo "== $bench"
+        wine "$1/bin/$bench.exe" $2
+    done' wine-benchmarks "$windows_dir" "$smoke"
+
+machine="$(uname -sr), $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(wine --version 2>/dev/null)"
+date_utc=$(date -u '+%Y-%m-%d %H:%M UTC')
+table() {
+    echo "| Benchmark | Measure | Figure | Target | Verdict |"
+    echo "|---|---|---|---|---|"
+    sort -s -t$'\t' -k1,1 "$rows" | awk -F'\t' '{printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5}'
+}
+
+echo
+echo "TrackBeacon benchmarks${smoke:+ (smoke run: tiny sizes, figures mean nothing)}"
+echo "Machine: $machine"
+echo "Date: $date_utc"
+echo
+table
+
+if [ -z "$smoke" ]; then
+    {
+        echo "# Benchmark results"
+        echo
+        echo "Written by \`scripts/bench.sh\`; do not edit by hand."
+        echo
+        echo "- Machine: $machine"
+        echo "- Date: $date_utc"
+        echo
+        table
+    } >bench/RESULTS.md
+    echo
+    echo "written to bench/RESULTS.md"
+fi
