@@ -52,14 +52,17 @@ public:
     std::map<std::string, double> nanoseconds;
     std::map<std::string, double> bytesPerSecond;
 
+    // No colours: scripts/bench.sh reads the rows from the same output.
+    RecordingReporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
             const auto found = run.counters.find("bytes_per_second");
             if (found != run.counters.end()) {
-                bytesPerSecond[run.benchmark_name()] = found->second.value;
+                bytesPerSecond[run.run_name.function_name] = found->second.value;
             }
         }
     }

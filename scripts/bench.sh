@@ -35,7 +35,7 @@ collect() {
     grep '^ROW' "$log_dir/$name.log" | cut -f2- >>"$rows" || true
 }
 
-collect parser_throughput "$host_dir/bin/parser_throughput" --benchmark_color=false $smoke
+collect parser_throughput "$host_dir/bin/parser_throughput" $smoke
 collect parser_heap_host "$host_dir/bin/parser_heap" $smoke
 
 # Callgrind counts instructions, which a noisy machine does not change.
