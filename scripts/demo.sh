@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# demo.sh: TrackBeacon's main job from one command, on a Debian machine.
+#
+# Installs what is missing, builds TrackBeacon.exe and the two tools (into
+# build/windows/bin, or $TRACKBEACON_DEMO_BUILD/bin), starts TrackBeacon.exe
+# under a private Wine, sends it a playing announcement and then a stop with
+# trackbeacon-send, and after each prints the status key as Wine's own
+# `reg query` reads it. Everything it started is stopped again at the end:
+# TrackBeacon by a close request, then the Wine session by wine-env.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${TRACKBEACON_DEMO_BUILD:-build/windows}
+jobs=${TRACKBEACON_JOBS:-$(nproc)}
+patience_s=10
+poll_s=0.1
+
+if [ "${1:-}" != "--inside-wine" ]; then
+    scripts/install-deps.sh
+    cmake --preset windows -B "$build" >/dev/null
+    cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status
+    exec scripts/wine-env.sh "$build/wineprefix" "$0" --inside-wine
+fi
+
+# From here on inside the private Wine session.
+bin=$build/bin
+status_key='HKCU\Software\TrackBeacon'
+program_pid=""
+
+show_key() {
+    echo "--- $1: wine reg query \"$status_key\""
+    wine reg query "$status_key" 2>&1 | tr -d '\r' | sed '/^$/d' || true
+}
+
+send() {
+    printf -- '--- trackbeacon-send'
+    printf ' %q' "$@"
+    echo
+    wine "$bin/trackbeacon-send.exe" "$@"
+}
+
+# Ends TrackBeacon the way Windows asks a program to close (WM_CLOSE to its
+# window, which taskkill sends without /f), and waits for it.
+stop_program() {
+    [ -n "$program_pid" ] || return 0
+    if kill -0 "$program_pid" 2>/dev/null; then
+        wine taskkill /im TrackBeacon.exe >/dev/null 2>&1 || true
+        for _ in $(seq $((patience_s * 10))); do
+            kill -0 "$program_pid" 2>/dev/null || break
+            sleep "$poll_s"
+        done
+    fi
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "demo.sh: TrackBeacon did not end within ${patience_s} s; it ends with the Wine session" >&2
+        program_pid=""
+        return 1
+    fi
+    local code=0
+    wait "$program_pid" || code=$?
+    program_pid=""
+    echo "--- TrackBeacon ended with exit code $code"
+}
+trap 'stop_program || true' EXIT
+
+# A fresh start: the key keeps the last values otherwise.
+wine reg delete "$status_key" /f >/dev/null 2>&1 || true
+show_key "before TrackBeacon runs"
+
+echo "--- starting $bin/TrackBeacon.exe"
+wine "$bin/TrackBeacon.exe" &
+program_pid=$!
+# The window is up once a sender finds it. The probe is a text without the
+# announcement tag, which TrackBeacon ignores.
+for _ in $(seq $((patience_s * 10))); do
+    wine "$bin/trackbeacon-send.exe" --raw "" 2>/dev/null && break
+    kill -0 "$program_pid" 2>/dev/null || { echo "demo.sh: TrackBeacon ended at start" >&2; exit 1; }
+    sleep "$poll_s"
+done
+wine "$bin/trackbeacon-send.exe" --raw "" || { echo "demo.sh: no TrackBeacon window within ${patience_s} s" >&2; exit 1; }
+
+send play "Harbour Lights" "The Lamplighters" "Signals at Night"
+show_key "after the playing announcement"
+echo "--- trackbeacon-status"
+wine "$bin/trackbeacon-status.exe"
+
+send stop
+show_key "after the stop"
+echo "--- trackbeacon-status --json"
+wine "$bin/trackbeacon-status.exe" --json
+
+stop_program

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# readme_test.sh README
+#
+# The readers shown in the README must name the key and the values that
+# TrackBeacon writes, spelled as it spells them; the Python one must also be
+# valid Python where a Python is at hand (its winreg exists on Windows only,
+# so it is compiled, not run).
+set -euo pipefail
+readme=$1
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The fenced blocks of one language, one after another.
+blocks() {
+    awk -v lang="$1" '
+        /^[[:space:]]*```/ {
+            if (inside) { inside = 0; next }
+            fence = $0; sub(/^[[:space:]]*```/, "", fence)
+            if (fence == lang) { inside = 1; found = 1 }
+            next
+        }
+        inside { print }
+        END { if (!found) exit 1 }' "$readme"
+}
+
+# Checks that `text` holds each of the fixed strings that follow.
+expect_all() {
+    local what=$1 text=$2
+    shift 2
+    for needle in "$@"; do
+        grep -qF -- "$needle" <<<"$text" || fail "$what does not name $needle"
+    done
+}
+
+value_names=('"Playing"' '"Title"' '"Artist"' '"Album"')
+
+python=$(blocks python) || fail "no python block"
+expect_all "the Python reader" "$python" 'winreg.HKEY_CURRENT_USER' 'r"SOFTWARE\TrackBeacon"' "${value_names[@]}"
+if command -v python3 >/dev/null; then
+    python3 -c 'import sys; compile(sys.stdin.read(), "README python block", "exec")' <<<"$python" ||
+        fail "the Python reader is not valid Python"
+fi
+
+powershell=$(blocks powershell) || fail "no powershell block"
+expect_all "the PowerShell reader" "$powershell" "'HKCU:\\SOFTWARE\\TrackBeacon'" '.Playing' '.Title' '.Artist' '.Album'
+
+csharp=$(blocks csharp) || fail "no C# block"
+expect_all "the C# reader" "$csharp" 'Registry.CurrentUser' '@"SOFTWARE\TrackBeacon"' "${value_names[@]}"
+
+autohotkey=$(blocks autohotkey) || fail "no AutoHotkey block"
+expect_all "the AutoHotkey reader" "$autohotkey" '"HKCU\SOFTWARE\TrackBeacon"' '"Playing"' '"Title"' '"Artist"'
+
+rainmeter=$(blocks ini) || fail "no Rainmeter block"
+expect_all "the Rainmeter measures" "$rainmeter" 'Measure=Registry' 'RegHKey=HKEY_CURRENT_USER' \
+    'RegKey=SOFTWARE\TrackBeacon' 'RegValue=Title' 'RegValue=Artist'
+
+# The data contract names every value with its type.
+for row in '| `Playing` | `REG_DWORD` |' '| `Title` | `REG_SZ` |' '| `Artist` | `REG_SZ` |' '| `Album` | `REG_SZ` |'; do
+    grep -qF -- "$row" "$readme" || fail "the data contract lacks the row $row"
+done
+
+# The tools' commands use only options the tools have.
+for option in $(grep -E 'trackbeacon-(send|status)' "$readme" | grep -oE -- '--[a-z0-9]+' | sort -u); do
+    case "$option" in
+        --8bit | --raw | --json | --format | --watch | --output | --help) ;;
+        *) fail "the README uses an unknown tool option $option" ;;
+    esac
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "README readers name the key and values"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# release_test.sh SOURCE_DIR WORK_DIR
+#
+# Builds the release package twice, in two build trees at different paths,
+# and checks: the same bytes both times; the zip's entries, times and
+# contents; the checksums; that every exe imports system DLLs only and has the
+# subsystem it should.
+set -euo pipefail
+
+src=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^project(TrackBeacon VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+package=TrackBeacon-$version
+expected_entries="$package/LICENSE
+$package/README.md
+$package/TrackBeacon.exe
+$package/trackbeacon-send.exe
+$package/trackbeacon-status.exe"
+# What a static mingw-w64 exe may import: the system's own DLLs.
+system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
+
+for run in a b; do
+    if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" TRACKBEACON_JOBS=4 \
+        "$src/scripts/release.sh" "$work/dist-$run" >"$work/release-$run.log" 2>&1; then
+        cat "$work/release-$run.log" >&2
+        echo "FAIL: release.sh failed (build $run)" >&2
+        exit 1
+    fi
+done
+dist=$work/dist-a
+zip=$dist/$package.zip
+
+# Reproducible: two builds at different paths give the same bytes.
+cmp -s "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" ||
+    fail "the two builds differ: $(diff "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" | tr '\n' ' ')"
+cmp -s "$zip" "$work/dist-b/$package.zip" || fail "the two zips differ"
+
+# dist/ holds the folder, the zip and the checksums, nothing else.
+actual_dist=$(cd "$dist" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+[ "$actual_dist" = "SHA256SUMS $package $package.zip " ] || fail "dist/ holds: $actual_dist"
+(cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+grep -q " $package.zip\$" "$dist/SHA256SUMS" || fail "SHA256SUMS lacks the zip"
+
+# The zip: exactly these entries, in this order, no directory entries, one
+# fixed time, the same bytes as the folder.
+entries=$(unzip -Z1 "$zip")
+[ "$entries" = "$expected_entries" ] || fail "zip entries: $(echo "$entries" | tr '\n' ' ')"
+times=$(unzip -Z -T "$zip" | awk '$1 ~ /^-/ { print $7 }' | LC_ALL=C sort -u)
+[ "$times" = "20260101.000000" ] || fail "zip entry times: $(echo "$times" | tr '\n' ' ')"
+mkdir "$work/unzipped"
+unzip -q "$zip" -d "$work/unzipped"
+diff -r "$work/unzipped/$package" "$dist/$package" >/dev/null || fail "the zip's files differ from the folder's"
+cmp -s "$dist/$package/README.md" "$src/README.md" || fail "README.md is not the source tree's"
+cmp -s "$dist/$package/LICENSE" "$src/LICENSE" || fail "LICENSE is not the source tree's"
+grep -q "MIT License" "$dist/$package/LICENSE" || fail "LICENSE is not the MIT licence"
+
+# Static exes: system DLLs only. TrackBeacon.exe is a GUI program, the tools
+# are console programs.
+for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
+    headers=$(x86_64-w64-mingw32-objdump -p "$dist/$package/$exe")
+    dlls=$(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }')
+    [ -n "$dlls" ] || fail "$exe: no imports found"
+    for dll in $dlls; do
+        case "$system_dlls" in
+            *" $dll "*) ;;
+            *) fail "$exe imports $dll, which is not a system DLL" ;;
+        esac
+    done
+    subsystem=$(echo "$headers" | awk '$1 == "Subsystem" { print $2 }')
+    want=00000003
+    [ "$exe" = TrackBeacon.exe ] && want=00000002
+    [ "$subsystem" = "$want" ] || fail "$exe has subsystem $subsystem, expected $want"
+    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$headers" || fail "$exe carries a link time stamp"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "release package: reproducible, $(echo "$entries" | wc -l) entries, system DLLs only"

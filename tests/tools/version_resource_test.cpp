@@ -1,0 +1,75 @@
+// The version resource of each exe, read the way Explorer's Details page
+// reads it: through the version API, from the file.
+#include "support/process.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct VersionCase {
+    const wchar_t* fileName;
+    const wchar_t* description;
+};
+
+// The string a language block of the resource holds under `name`.
+std::wstring StringValue(const std::vector<BYTE>& block, const std::wstring& language, const wchar_t* name)
+{
+    void* value = nullptr;
+    UINT unitCount = 0;
+    const std::wstring path = L"\\StringFileInfo\\" + language + L"\\" + name;
+    if (!VerQueryValueW(block.data(), path.c_str(), &value, &unitCount) || value == nullptr) {
+        return L"(missing)";
+    }
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
+{
+    const VersionCase cases[] = {
+        {L"TrackBeacon.exe", L"TrackBeacon now-playing relay"},
+        {L"trackbeacon-send.exe", L"TrackBeacon announcement sender"},
+        {L"trackbeacon-status.exe", L"TrackBeacon status reader"},
+    };
+    for (const VersionCase& row : cases) {
+        SCOPED_TRACE(process::Narrow(row.fileName));
+        const std::wstring path = process::BinFolder() + row.fileName;
+        const DWORD byteCount = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+        ASSERT_NE(byteCount, 0u) << "no version resource";
+        std::vector<BYTE> block(byteCount);
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, byteCount, block.data()));
+
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT fixedBytes = 0;
+        ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedBytes));
+        ASSERT_GE(fixedBytes, sizeof(VS_FIXEDFILEINFO));
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1)) << "file version is not 1.0";
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1)) << "product version is not 1.0";
+        EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+        struct Translation {
+            WORD language;
+            WORD codePage;
+        }* translations = nullptr;
+        UINT translationBytes = 0;
+        ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                                   reinterpret_cast<void**>(&translations), &translationBytes));
+        ASSERT_GE(translationBytes, sizeof(Translation));
+        wchar_t language[9] = {};
+        swprintf(language, 9, L"%04x%04x", translations->language, translations->codePage);
+
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileVersion")), "1.0");
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductVersion")), "1.0");
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileDescription")), process::Narrow(row.description));
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"OriginalFilename")), process::Narrow(row.fileName));
+    }
+}
+
+}  // namespace
