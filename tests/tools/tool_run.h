@@ -221,6 +221,17 @@ inline std::string Utf8(std::u8string_view text)
     return std::string(text.begin(), text.end());
 }
 
+// UTF-8 of wide text, for failure messages.
+inline std::string ToUtf8ForTest(const std::wstring& text)
+{
+    const int byteCount =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(byteCount > 0 ? byteCount : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), byteCount, nullptr,
+                        nullptr);
+    return bytes;
+}
+
 // Counts the lines of a tool's output.
 inline std::size_t LineCount(const std::string& text)
 {
