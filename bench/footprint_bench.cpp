@@ -91,7 +91,9 @@ Footprint ReadFootprint(const PROCESS_INFORMATION& process)
     counters.cb = sizeof(counters);
     if (GetProcessMemoryInfo(process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                              sizeof(counters))) {
-        footprint.privateBytes = counters.PrivateUsage;
+        // Windows reports the commit charge twice, as PrivateUsage and as
+        // PagefileUsage; Wine 8 fills only the latter for another process.
+        footprint.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
         footprint.workingSetBytes = counters.WorkingSetSize;
     }
     footprint.handleCount = HandleCountOf(process.hProcess, process.dwProcessId);
@@ -214,19 +216,16 @@ int wmain(int argc, wchar_t** argv)
     const std::string count = std::to_string(settings.announcementCount);
     const std::string warmName = "after " + std::to_string(kWarmUpAnnouncements) + " announcements";
     const std::string loadName = "after " + std::to_string(kWarmUpAnnouncements) + " + " + count;
-    // Wine 8 reports PrivateUsage of another process as 0; its working set
-    // (the Unix process's resident set) is then the figure that can grow.
-    const bool privateReported = idle.privateBytes != 0;
-    const std::string memoryName = privateReported ? "private bytes" : "working set (Wine reports PrivateUsage as 0)";
-    const SIZE_T idleBytes = privateReported ? idle.privateBytes : idle.workingSetBytes;
-    const SIZE_T warmBytes = privateReported ? warm.privateBytes : warm.workingSetBytes;
-    const SIZE_T loadedBytes = privateReported ? loaded.privateBytes : loaded.workingSetBytes;
-    ReportRow(benchmark, memoryName + ": idle / " + warmName + " / " + loadName,
-              KiB(idleBytes) + " / " + KiB(warmBytes) + " / " + KiB(loadedBytes), "", "");
-    ReportRow(benchmark, memoryName + " growth over the " + count + " announcements",
-              SignedKiB(warmBytes, loadedBytes), "<= 64 KiB", Verdict(loadedBytes <= warmBytes + kAllowedGrowthBytes));
-    ReportRow(benchmark, memoryName + " growth from idle", SignedKiB(idleBytes, loadedBytes), "<= 64 KiB",
-              Verdict(loadedBytes <= idleBytes + kAllowedGrowthBytes));
+    ReportRow(benchmark, "private bytes: idle / " + warmName + " / " + loadName,
+              KiB(idle.privateBytes) + " / " + KiB(warm.privateBytes) + " / " + KiB(loaded.privateBytes), "", "");
+    ReportRow(benchmark, "private bytes growth over the " + count + " announcements",
+              SignedKiB(warm.privateBytes, loaded.privateBytes), "<= 64 KiB",
+              Verdict(loaded.privateBytes <= warm.privateBytes + kAllowedGrowthBytes));
+    ReportRow(benchmark, "private bytes growth from idle", SignedKiB(idle.privateBytes, loaded.privateBytes),
+              "<= 64 KiB", Verdict(loaded.privateBytes <= idle.privateBytes + kAllowedGrowthBytes));
+    ReportRow(benchmark, "working set: idle / " + warmName + " / " + loadName,
+              KiB(idle.workingSetBytes) + " / " + KiB(warm.workingSetBytes) + " / " + KiB(loaded.workingSetBytes),
+              "", "");
     ReportRow(benchmark, "handles: idle / " + warmName + " / " + loadName,
               std::to_string(idle.handleCount) + " / " + std::to_string(warm.handleCount) + " / " +
                   std::to_string(loaded.handleCount),
