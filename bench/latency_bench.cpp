@@ -26,9 +26,13 @@ struct Settings {
     int warmUpCount;
     int roundCount;
     int sendsPerRound;
+    int roundsPerBlock;  // rounds whose medians are compared as one block
 };
-constexpr Settings kDefaultSettings{200, 30, 100};
-constexpr Settings kSmokeSettings{5, 2, 5};
+// One send per receiver and round: neighbouring samples of the three
+// receivers are then milliseconds apart, and the machine's drift falls on
+// all of them alike.
+constexpr Settings kDefaultSettings{200, 3000, 1, 100};
+constexpr Settings kSmokeSettings{5, 10, 1, 5};
 
 struct Receiver {
     const char* name;
@@ -86,8 +90,7 @@ int wmain(int argc, wchar_t** argv)
             SendTypical(receiver, false);
         }
     }
-    // Rounds rotate the order, so that a slow phase of the machine falls on
-    // every receiver alike.
+    // Rounds rotate the order, so that no receiver always follows the same one.
     for (int round = 0; round < settings.roundCount; ++round) {
         for (int slot = 0; slot < kReceiverCount; ++slot) {
             Receiver& receiver = receivers[(round + slot) % kReceiverCount];
@@ -117,6 +120,23 @@ int wmain(int argc, wchar_t** argv)
     ReportRow(benchmark, "TrackBeacon / mandated-work floor, median", Fixed(medianRatio, 3),
               "<= " + Fixed(kTargetMedianRatio, 2), Verdict(medianRatio <= kTargetMedianRatio));
     ReportRow(benchmark, "TrackBeacon / mandated-work floor, p99", Fixed(tailRatio, 3), "", "");
+    // The same ratio block by block shows how much of the difference is the
+    // machine's noise rather than TrackBeacon's own work.
+    std::vector<double> blockRatios;
+    const auto blockSamples = static_cast<std::size_t>(settings.roundsPerBlock * settings.sendsPerRound);
+    for (std::size_t first = 0; first + blockSamples <= program.microseconds.size(); first += blockSamples) {
+        const auto slice = [&](const Receiver& receiver) {
+            const auto begin = receiver.microseconds.begin() + static_cast<std::ptrdiff_t>(first);
+            return std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(blockSamples));
+        };
+        blockRatios.push_back(Median(slice(program)) / Median(slice(floor)));
+    }
+    ReportRow(benchmark,
+              "TrackBeacon / mandated-work floor, medians of blocks of " + std::to_string(blockSamples) +
+                  " sends: lowest / median / highest",
+              Fixed(Percentile(blockRatios, 0.0), 3) + " / " + Fixed(Median(blockRatios), 3) + " / " +
+                  Fixed(Percentile(blockRatios, 1.0), 3),
+              "", "");
     ReportRow(benchmark, "mandated-work floor / transport floor, median",
               Fixed(Median(floor.microseconds) / Median(transport.microseconds), 2), "", "");
     ReportRow(benchmark, "TrackBeacon / transport floor, median",
