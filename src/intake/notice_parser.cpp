@@ -15,18 +15,41 @@ using Position = std::uint32_t;
 constexpr Position kNotFound = 0xFFFFFFFF;
 constexpr Position kFieldsBeforeTitle = 4;
 
+// The byte of one character: the whole byte for 8-bit text, the low byte of
+// a UTF-16LE code unit. Units are read whole so that the loop below works on
+// contiguous memory and can be vectorised.
 template <std::uint32_t Stride>
-void NarrowWithStride(const unsigned char* bytes, std::size_t unitCount, NarrowedText& narrowed)
+unsigned char CharacterAt(const unsigned char* bytes, std::size_t index)
 {
+    if constexpr (Stride == 1) {
+        return bytes[index];
+    } else {
+        std::uint16_t unit = 0;
+        std::memcpy(&unit, bytes + index * Stride, sizeof(unit));
+        return static_cast<unsigned char>(unit & 0xFF);
+    }
+}
+
+template <std::uint32_t Stride>
+void NarrowWithStride(const unsigned char* bytes, std::size_t byteCount, NarrowedText& narrowed)
+{
+    const std::size_t unitCount = (byteCount + Stride - 1) / Stride;
+    // With an odd byte count the last unit has only its low byte.
+    const std::size_t wholeUnits = byteCount / Stride;
     std::uint32_t backslashCount = 0;
     narrowed.text.resize_and_overwrite(unitCount, [&](char* out, std::size_t) {
         // The count lives in a local of its own: a char store may alias any
         // object, so a captured counter would be reloaded and stored for every
         // byte, and the loop could not be vectorised.
         std::uint32_t count = 0;
-        for (std::size_t i = 0; i < unitCount; ++i) {
-            const unsigned char byte = bytes[i * Stride];
+        for (std::size_t i = 0; i < wholeUnits; ++i) {
+            const unsigned char byte = CharacterAt<Stride>(bytes, i);
             out[i] = static_cast<char>(byte);
+            count += byte == '\\' ? 1u : 0u;
+        }
+        if (wholeUnits < unitCount) {
+            const unsigned char byte = bytes[wholeUnits * Stride];
+            out[wholeUnits] = static_cast<char>(byte);
             count += byte == '\\' ? 1u : 0u;
         }
         backslashCount = count;
@@ -35,10 +58,24 @@ void NarrowWithStride(const unsigned char* bytes, std::size_t unitCount, Narrowe
     narrowed.backslashCount = backslashCount;
 }
 
+// The first separator at `from` or later. memchr finds each backslash, and
+// only the byte after it is compared: the same answer as
+// text.find(kFieldSeparator, from), which walks the text byte by byte.
 Position FindSeparator(std::string_view text, Position from)
 {
-    const std::size_t found = text.find(kFieldSeparator, from);
-    return found == std::string_view::npos ? kNotFound : static_cast<Position>(found);
+    std::size_t at = from;
+    while (at < text.size()) {
+        const void* found = std::memchr(text.data() + at, kFieldSeparator[0], text.size() - at);
+        if (found == nullptr) {
+            break;
+        }
+        const auto index = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (index + 1 < text.size() && text[index + 1] == kFieldSeparator[1]) {
+            return static_cast<Position>(index);
+        }
+        at = index + 1;
+    }
+    return kNotFound;
 }
 
 // The field that follows the separator at `opening` (or index 1 when that is
@@ -91,7 +128,7 @@ NarrowedText NarrowPayload(const void* data, std::uint32_t byteCount)
     const auto* bytes = static_cast<const unsigned char*>(data);
     NarrowedText narrowed;
     if (byteCount > 2 && bytes[1] == 0) {
-        NarrowWithStride<2>(bytes, (std::size_t{byteCount} + 1) / 2, narrowed);
+        NarrowWithStride<2>(bytes, byteCount, narrowed);
     } else {
         NarrowWithStride<1>(bytes, byteCount, narrowed);
     }
