@@ -6,6 +6,7 @@
 #include "sized_announcement.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@ constexpr double kTargetRatio = 3.0;
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
 constexpr std::size_t kTargetByteCount = 16 * kMiB;
+constexpr int kWarmAllocatorThreshold = 1 << 30;
 
 struct Size {
     std::size_t byteCount;
@@ -88,13 +90,24 @@ std::string GibPerSecond(double bytesPerSecond)
 int main(int argc, char** argv)
 {
     bool smoke = false;
+    bool warmAllocator = false;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             smoke = true;
+        } else if (std::strcmp(argv[i], "--warm-allocator") == 0) {
+            warmAllocator = true;
         } else {
             arguments.push_back(argv[i]);
         }
+    }
+    if (warmAllocator) {
+        // glibc hands blocks above its mmap threshold back to the kernel on
+        // every free, so each parse of a large payload pays page faults for
+        // the fresh memory of its strings. Told to keep freed memory, it
+        // shows the parser's own work apart from the kernel's.
+        mallopt(M_MMAP_THRESHOLD, kWarmAllocatorThreshold);
+        mallopt(M_TRIM_THRESHOLD, kWarmAllocatorThreshold);
     }
     int argumentCount = static_cast<int>(arguments.size());
     benchmark::Initialize(&argumentCount, arguments.data());
@@ -129,7 +142,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const std::string benchmark = "2 throughput (host)";
+    const std::string benchmark =
+        warmAllocator ? "2 throughput (host, allocator keeps freed memory)" : "2 throughput (host)";
     for (std::size_t s = 0; s < sizeCount; ++s) {
         const Size& size = sizes[s];
         if (reporter.nanoseconds.count(MemcpyName(size)) == 0) {
