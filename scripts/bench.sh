@@ -36,6 +36,7 @@ collect() {
 }
 
 collect parser_throughput "$host_dir/bin/parser_throughput" $smoke
+collect parser_throughput_warm "$host_dir/bin/parser_throughput" --warm-allocator $smoke
 collect parser_heap_host "$host_dir/bin/parser_heap" $smoke
 
 # Callgrind counts instructions, which a noisy machine does not change.

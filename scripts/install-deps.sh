@@ -9,6 +9,7 @@ packages=(
     wine wine64 xvfb xauth                                 # running it under Wine
     clang googletest libbenchmark-dev                      # host build, tests, fuzzing, benchmarks
     zip unzip
+    valgrind                                               # instruction counts of the benchmarks
 )
 
 missing=()
