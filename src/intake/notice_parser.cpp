@@ -2,6 +2,7 @@
 
 #include "ansi_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,8 @@ namespace {
 using Position = std::uint32_t;
 constexpr Position kNotFound = 0xFFFFFFFF;
 constexpr Position kFieldsBeforeTitle = 4;
+// The most units whose backslashes a byte-wide counter can hold.
+constexpr std::size_t kCountBlockUnits = 255;
 
 // The byte of one character: the whole byte for 8-bit text, the low byte of
 // a UTF-16LE code unit. Units are read whole so that the loop below works on
@@ -41,11 +44,18 @@ void NarrowWithStride(const unsigned char* bytes, std::size_t byteCount, Narrowe
         // The count lives in a local of its own: a char store may alias any
         // object, so a captured counter would be reloaded and stored for every
         // byte, and the loop could not be vectorised.
+        // Counted per block in a byte-wide counter, which lets the vectorised
+        // loop keep sixteen counts in one register.
         std::uint32_t count = 0;
-        for (std::size_t i = 0; i < wholeUnits; ++i) {
-            const unsigned char byte = CharacterAt<Stride>(bytes, i);
-            out[i] = static_cast<char>(byte);
-            count += byte == '\\' ? 1u : 0u;
+        for (std::size_t block = 0; block < wholeUnits; block += kCountBlockUnits) {
+            const std::size_t blockEnd = std::min(wholeUnits, block + kCountBlockUnits);
+            std::uint8_t blockCount = 0;
+            for (std::size_t i = block; i < blockEnd; ++i) {
+                const unsigned char byte = CharacterAt<Stride>(bytes, i);
+                out[i] = static_cast<char>(byte);
+                blockCount = static_cast<std::uint8_t>(blockCount + (byte == '\\' ? 1 : 0));
+            }
+            count += blockCount;
         }
         if (wholeUnits < unitCount) {
             const unsigned char byte = bytes[wholeUnits * Stride];
