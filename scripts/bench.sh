@@ -22,7 +22,7 @@ rows=$host_dir/rows.tsv
 cmake --preset bench >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
 cmake --preset windows -B "$windows_dir" >/dev/null
-cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap
+cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine
 
 mkdir -p "$log_dir"
 : >"$rows"
@@ -51,7 +51,7 @@ printf '2 throughput (host)\tinstructions of one typical announcement (callgrind
 wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh "$windows_dir/wineprefix" bash -c '
     set -e
-    for bench in latency_bench footprint_bench parser_heap; do
+    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
