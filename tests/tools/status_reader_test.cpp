@@ -5,6 +5,7 @@
 #include "settled_read.h"
 #include "status_key_reader.h"
 #include "status_watch.h"
+#include "support/files.h"
 #include "support/status_key.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
@@ -349,70 +350,6 @@ TEST(StatusReader, UsageErrorsPrintTheUsage)
 // ---------------------------------------------------------------------------
 // The file for an overlay.
 
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"trackbeacon-status-test-" +
-                                std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-std::optional<std::string> ReadWholeFile(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    DWORD byteCount = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &byteCount, nullptr) && byteCount != 0) {
-        bytes.append(buffer, byteCount);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteWholeFile(const std::wstring& path, const std::string& bytes)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD byteCount = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &byteCount, nullptr);
-    CloseHandle(file);
-}
-
-// The names in the folder, but for "." and "..".
-std::vector<std::wstring> FolderEntries(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") {
-            names.push_back(name);
-        }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
-void RemoveFolder(const std::wstring& folder)
-{
-    for (const std::wstring& name : FolderEntries(folder)) {
-        DeleteFileW((folder + L"\\" + name).c_str());
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 struct OutputCase {
     const char* name;
     std::optional<Values> values;  // none: no key
@@ -438,18 +375,16 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
         if (row.values.has_value()) {
             status_values::Write(*row.values);
         }
-        const std::wstring folder = TempFolder();
-        const std::wstring target = folder + L"\\now playing.txt";
-        WriteWholeFile(target, "an older and much longer line that must be gone entirely");
+        const files::TempFolder folder(L"status-output");
+        const std::wstring target = folder.path() + L"\\now playing.txt";
+        files::WriteWholeFile(target, "an older and much longer line that must be gone entirely");
         std::vector<std::wstring> arguments = row.style;
         arguments.insert(arguments.end(), {L"--output", target});
         const tool::Result result = tool::Status(arguments);
         EXPECT_EQ(result.exitCode, row.expectedExitCode) << "stderr: " << result.error;
         EXPECT_EQ(result.out, "") << "the line goes to the file, not to the output";
-        EXPECT_EQ(ReadWholeFile(target).value_or("(missing)"), row.expectedFile);
-        const auto entries = FolderEntries(folder);
-        EXPECT_EQ(entries.size(), 1u) << "a temporary file was left beside the target";
-        RemoveFolder(folder);
+        EXPECT_EQ(files::ReadWholeFile(target).value_or("(missing)"), row.expectedFile);
+        EXPECT_EQ(folder.Entries().size(), 1u) << "a temporary file was left beside the target";
     }
 }
 
@@ -457,13 +392,12 @@ TEST(StatusReader, OutputToAnUnwritablePlaceFailsAndLeavesNothing)
 {
     status_key::Delete();
     status_values::Write({1, L"T", L"A", L"L"});
-    const std::wstring folder = TempFolder();
-    const std::wstring target = folder + L"\\no such folder\\now playing.txt";
+    const files::TempFolder folder(L"status-unwritable");
+    const std::wstring target = folder.path() + L"\\no such folder\\now playing.txt";
     const tool::Result result = tool::Status({L"--output", target});
     EXPECT_EQ(result.exitCode, tool::kExitFailure);
     EXPECT_NE(result.error.find("cannot write"), std::string::npos) << "stderr: " << result.error;
-    EXPECT_TRUE(FolderEntries(folder).empty()) << "something was left in the folder";
-    RemoveFolder(folder);
+    EXPECT_TRUE(folder.Entries().empty()) << "something was left in the folder";
 }
 
 }  // namespace

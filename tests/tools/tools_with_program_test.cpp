@@ -3,6 +3,7 @@
 // reader prints what is actually stored, --watch follows every change and
 // never shows a half-written one, and the overlay file is never seen half
 // written.
+#include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
 #include "tools/tool_run.h"
@@ -303,40 +304,19 @@ TEST(StatusWatch, NeverPrintsATornState)
 // ---------------------------------------------------------------------------
 // The overlay file under a reader that reads it as fast as it can.
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    DWORD byteCount = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &byteCount, nullptr) && byteCount != 0) {
-        bytes.append(buffer, byteCount);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
 TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
 {
     constexpr int kAnnouncementCount = 40;
     constexpr std::size_t kTitleUnits = 30'000;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"trackbeacon-overlay-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring target = folder + L"\\overlay.txt";
+    const files::TempFolder folder(L"overlay");
+    const std::wstring target = folder.path() + L"\\overlay.txt";
 
     status_key::Delete();
     const Program program = StartProgram();
     ASSERT_NE(program.window, nullptr);
     ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
-    ASSERT_TRUE(process::PollFor([&] { return ReadWholeFile(target).has_value(); }, "the overlay file did not appear"));
+    ASSERT_TRUE(process::PollFor([&] { return files::ReadWholeFile(target).has_value(); }, "the overlay file did not appear"));
 
     // Every title is one letter repeated: a whole line is kTitleUnits of one
     // letter, or empty (stopped); anything else is a part of a line.
@@ -345,7 +325,7 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     std::set<std::string> partials;
     std::thread reader([&] {
         while (reading) {
-            const auto bytes = ReadWholeFile(target);
+            const auto bytes = files::ReadWholeFile(target);
             if (!bytes.has_value()) {
                 partials.insert("(the file was missing)");
                 continue;
@@ -364,7 +344,7 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     }
     const char lastLetter = static_cast<char>('a' + (kAnnouncementCount - 1) % 26);
     const bool sawLast = process::PollFor(
-        [&] { return ReadWholeFile(target).value_or("") == std::string(kTitleUnits, lastLetter); },
+        [&] { return files::ReadWholeFile(target).value_or("") == std::string(kTitleUnits, lastLetter); },
         "the overlay file did not get the last title");
     reading = false;
     reader.join();
@@ -375,16 +355,8 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     for (const std::string& partial : partials) {
         ADD_FAILURE() << "the reader saw a part of a line: " << partial;
     }
-    // Only the target is left: no temporary file beside it.
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((folder + L"\\*.tmp-*").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file was left beside the overlay file";
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    }
-    DeleteFileW(target.c_str());
-    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"overlay.txt"})
+        << "a temporary file was left beside the overlay file";
 }
 
 }  // namespace
