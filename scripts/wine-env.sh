@@ -26,7 +26,8 @@ mkdir -p "$prefix"
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installer dialogs while the prefix is made, no desktop menu entries.
+# No Mono or Gecko installer dialogs while the prefix is made, no desktop
+# menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 # Wine derives the ANSI code page from the locale; results must not depend on
 # the machine's, so the run is pinned to code page 1252 unless a test asks
@@ -56,6 +57,15 @@ stop_started() {
         kill -TERM "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
+    # A Wine process blocked in certain waits outlives its server. Whatever
+    # still runs in this prefix was started by this run: end it by PID.
+    local pid
+    for pid in $(ps -eo pid=); do
+        [ "$pid" != "$$" ] || continue
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$runtime_dir"
     exit "$status"
 }
@@ -95,4 +105,13 @@ boot=(wineboot)
     exit 1
 }
 
-"$@"
+# A crashed program would otherwise start winedbg, which can hang; with a
+# debugger that cannot be started the crash just ends the process.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    </dev/null >/dev/null 2>&1 || true
+
+# In the background, so that an interrupt is acted on at once rather than
+# after COMMAND ends (bash defers traps while a foreground child runs).
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid"
