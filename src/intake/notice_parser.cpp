@@ -41,11 +41,10 @@ void NarrowWithStride(const unsigned char* bytes, std::size_t byteCount, Narrowe
     const std::size_t wholeUnits = byteCount / Stride;
     std::uint32_t backslashCount = 0;
     narrowed.text.resize_and_overwrite(unitCount, [&](char* out, std::size_t) {
-        // The count lives in a local of its own: a char store may alias any
-        // object, so a captured counter would be reloaded and stored for every
-        // byte, and the loop could not be vectorised.
-        // Counted per block in a byte-wide counter, which lets the vectorised
-        // loop keep sixteen counts in one register.
+        // The count lives in locals of its own, since a char store may alias
+        // any object: a captured counter would be reloaded and stored for
+        // every byte, and the loop could not be vectorised. Each block counts
+        // in a byte-wide counter, so one vector register holds sixteen counts.
         std::uint32_t count = 0;
         for (std::size_t block = 0; block < wholeUnits; block += kCountBlockUnits) {
             const std::size_t blockEnd = std::min(wholeUnits, block + kCountBlockUnits);
