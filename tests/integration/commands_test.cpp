@@ -39,19 +39,6 @@ const Message kClosers[] = {
     {"WM_CLOSE (the caption's close button)", WM_CLOSE, 0},
 };
 
-struct Started {
-    process::Guard program;
-    HWND receiver = nullptr;
-};
-
-Started StartProgram(std::source_location where = std::source_location::current())
-{
-    Started started;
-    started.program = process::Start(process::ProgramPath(), {}, nullptr, where);
-    started.receiver = process::WaitForWindow(started.program, where);
-    return started;
-}
-
 // ---- the About box as the user would see it ----
 
 // How a control's text is checked.
@@ -175,7 +162,7 @@ TEST(Commands, CloseAndExitEndTheProgramWithZero)
 {
     for (const Message& ender : kEnders) {
         SCOPED_TRACE(ender.name);
-        Started started = StartProgram();
+        process::StartedProgram started = process::StartProgram();
         ASSERT_NE(started.receiver, nullptr);
         EXPECT_EQ(SendMessageW(started.receiver, ender.id, ender.wParam, 0), 0);
         EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(process::kExitNormal));
@@ -184,7 +171,7 @@ TEST(Commands, CloseAndExitEndTheProgramWithZero)
 
 TEST(Commands, OtherCommandsChangeNothing)
 {
-    Started started = StartProgram();
+    process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     constexpr WORD kUnknownCommands[] = {0, IDOK, IDCANCEL, 103, 106, 107, 109, 0xFFFF};
     for (const WORD command : kUnknownCommands) {
@@ -198,7 +185,7 @@ TEST(Commands, OtherCommandsChangeNothing)
 
 TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
 {
-    Started started = StartProgram();
+    process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     for (const Message& opener : kOpeners) {
         for (const Message& closer : kClosers) {
@@ -222,7 +209,7 @@ TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
 TEST(AboutBox, AnnouncementsArriveWhileItIsOpen)
 {
     status_key::Delete();
-    Started started = StartProgram();
+    process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     ASSERT_TRUE(PostMessageW(started.receiver, WM_COMMAND, MAKEWPARAM(ID_CMD_ABOUT, 0), 0));
     const HWND box = drive::WaitForAboutBox(started.program);
@@ -251,7 +238,7 @@ TEST(AboutBox, CloseOrExitWhileItIsOpenEndsTheProgramWithZero)
 {
     for (const Message& ender : kEnders) {
         SCOPED_TRACE(ender.name);
-        Started started = StartProgram();
+        process::StartedProgram started = process::StartProgram();
         ASSERT_NE(started.receiver, nullptr);
         ASSERT_TRUE(PostMessageW(started.receiver, WM_COMMAND, MAKEWPARAM(ID_CMD_ABOUT, 0), 0));
         const HWND box = drive::WaitForAboutBox(started.program);

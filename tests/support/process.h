@@ -198,6 +198,20 @@ inline HWND WaitForWindow(const Guard& program, std::source_location where = std
         "TrackBeacon's window did not appear", where);
 }
 
+// A TrackBeacon.exe started from beside the test, with its window up.
+struct StartedProgram {
+    Guard program;
+    HWND receiver = nullptr;
+};
+
+inline StartedProgram StartProgram(std::source_location where = std::source_location::current())
+{
+    StartedProgram started;
+    started.program = Start(ProgramPath(), {}, nullptr, where);
+    started.receiver = WaitForWindow(started.program, where);
+    return started;
+}
+
 // The exit code once the process has ended, or nothing (and a failure at the
 // caller's line) when it is still running after kPatienceMs.
 inline std::optional<DWORD> WaitForExit(const Guard& program,

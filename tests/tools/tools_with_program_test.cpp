@@ -16,26 +16,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using tool::Utf8;
-
-// A running TrackBeacon.exe with its window up, stopped with the guard.
-struct Program {
-    process::Guard guard;
-    HWND window = nullptr;
-};
-
-Program StartProgram(std::source_location where = std::source_location::current())
-{
-    Program program;
-    program.guard = process::Start(process::ProgramPath(), {}, nullptr, where);
-    program.window = process::WaitForWindow(program.guard, where);
-    return program;
-}
 
 // Polls the running tool's output until it holds `count` lines.
 std::string WaitForLines(tool::Running& running, std::size_t count,
@@ -117,8 +104,8 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"raw text without the tag is dropped", {L"--raw", L"zune\\0a\\0b\\0c\\0T\\0Ar\\0Al\\0"}, false, 0, L"", L"", L"", ""},
     };
 
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     for (const SendCase& row : cases) {
         SCOPED_TRACE(row.name);
         status_key::Delete();
@@ -135,7 +122,7 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         EXPECT_EQ(read.exitCode, tool::kExitOk) << "stderr: " << read.error;
         EXPECT_EQ(read.out, row.json + "\n");
     }
-    EXPECT_TRUE(program.guard.Running()) << "TrackBeacon ended during the announcements";
+    EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended during the announcements";
 }
 
 TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
@@ -176,8 +163,8 @@ TEST(SendTool, UsageErrorsPrintTheUsageAndSendNothing)
         {"a field holding the separator", {L"play", L"a\\0b", L"A", L"L"}, "field separator"},
     };
     // With the program running, a usage error must still send nothing.
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     for (const SendUsageCase& row : cases) {
         SCOPED_TRACE(row.name);
         status_key::Delete();
@@ -196,8 +183,8 @@ TEST(SendTool, UsageErrorsPrintTheUsageAndSendNothing)
 TEST(StatusWatch, PrintsOnceForEachChangeInOrder)
 {
     status_key::Delete();
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{playing}|{title}|{artist}|{album}"});
     ASSERT_TRUE(watcher.guard());
     // Nothing was ever stored: the watcher says so and waits.
@@ -230,8 +217,8 @@ TEST(StatusWatch, PrintsOnceForEachChangeInOrder)
 TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
 {
     status_key::Delete();
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--json"});
     WaitForLines(watcher, 1);
@@ -254,8 +241,8 @@ TEST(StatusWatch, NeverPrintsATornState)
     constexpr std::size_t kPaddingUnits = 4000;
     const std::wstring padding(kPaddingUnits, L'x');
     status_key::Delete();
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{title}|{artist}|{album}"});
     WaitForLines(watcher, 1);  // the empty line of the stop
@@ -312,19 +299,21 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     const std::wstring target = folder.path() + L"\\overlay.txt";
 
     status_key::Delete();
-    const Program program = StartProgram();
-    ASSERT_NE(program.window, nullptr);
+    const process::StartedProgram started = process::StartProgram();
+    ASSERT_NE(started.receiver, nullptr);
     ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
     ASSERT_TRUE(process::PollFor([&] { return files::ReadWholeFile(target).has_value(); }, "the overlay file did not appear"));
 
     // Every title is one letter repeated: a whole line is kTitleUnits of one
     // letter, or empty (stopped); anything else is a part of a line.
-    std::atomic<bool> reading{true};
     std::atomic<int> readCount{0};
     std::set<std::string> partials;
-    std::thread reader([&] {
-        while (reading) {
+    // A jthread stops and joins when the test returns early on a failed
+    // assertion; a joinable std::thread would abort the whole program and
+    // leave TrackBeacon and the watcher running.
+    std::jthread reader([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             const auto bytes = files::ReadWholeFile(target);
             if (!bytes.has_value()) {
                 partials.insert("(the file was missing)");
@@ -346,7 +335,7 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     const bool sawLast = process::PollFor(
         [&] { return files::ReadWholeFile(target).value_or("") == std::string(kTitleUnits, lastLetter); },
         "the overlay file did not get the last title");
-    reading = false;
+    reader.request_stop();
     reader.join();
     watcher.Stop();
 
