@@ -72,7 +72,11 @@ std::vector<Rgba> Render(int size)
 
 using Palette = std::vector<std::array<std::uint8_t, 3>>;  // r, g, b
 
-// The 16 colours of the standard Windows 4-bit palette.
+// The 16 colours of the standard Windows 4-bit palette. Images use only
+// the greys and the bright colours: by plain distance the orange lamp would
+// come out olive and the stand navy.
+constexpr std::array<std::size_t, 9> kUsable4BitColours = {0, 7, 8, 9, 10, 11, 12, 14, 15};
+
 Palette StandardPalette16()
 {
     return {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
@@ -106,9 +110,17 @@ std::uint8_t Channel(double value)
 
 std::size_t Nearest(const Palette& palette, const Rgba& c)
 {
-    std::size_t best = 0;
+    std::vector<std::size_t> candidates;
+    if (palette.size() == 16) {
+        candidates.assign(kUsable4BitColours.begin(), kUsable4BitColours.end());
+    } else {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            candidates.push_back(i);
+        }
+    }
+    std::size_t best = candidates.front();
     long bestDistance = 0x7FFFFFFF;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
+    for (const std::size_t i : candidates) {
         const long dr = palette[i][0] - Channel(c.r);
         const long dg = palette[i][1] - Channel(c.g);
         const long db = palette[i][2] - Channel(c.b);
