@@ -14,5 +14,5 @@ for preset in host windows; do
     cmake --build --preset "$preset" -j "$jobs"
 done
 
-ctest --preset host -j "$jobs" "$@"
-scripts/wine-env.sh build/windows/wineprefix ctest --preset windows -j "$jobs" "$@"
+ctest --preset host -j "$jobs" --timeout 900 "$@"
+scripts/wine-env.sh build/windows/wineprefix ctest --preset windows -j "$jobs" --timeout 900 "$@"

@@ -105,10 +105,20 @@ boot=(wineboot)
     exit 1
 }
 
-# A crashed program would otherwise start winedbg, which can hang; with a
-# debugger that cannot be started the crash just ends the process.
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
-    </dev/null >/dev/null 2>&1 || true
+# Two settings of the test prefix. A crashed program would otherwise start
+# winedbg, which can hang; with a debugger that cannot be started the crash
+# just ends the process. And Xvfb runs no window manager, for which Wine's
+# managed windows wait about a second each time a dialog opens or closes.
+cat >"$runtime_dir/settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Debugger"=""
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+REG
+wine regedit /S "$(winepath -w "$runtime_dir/settings.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
 
 # In the background, so that an interrupt is acted on at once rather than
 # after COMMAND ends (bash defers traps while a foreground child runs).
