@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64   # the Windows program
-    wine wine64 xvfb xauth                                 # running it under Wine
+    wine wine64 fonts-wine xvfb xauth                      # running it under Wine
     clang googletest libbenchmark-dev                      # host build, tests, fuzzing, benchmarks
     zip unzip
     valgrind                                               # instruction counts of the benchmarks
@@ -25,4 +25,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# With the recommended packages: Wine's X11 driver loads libraries such as
+# libXrender and libXrandr only when present, and its fonts (fonts-wine)
+# decide how the About box's text is laid out. Tests are made against that.
+$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
