@@ -6,6 +6,7 @@ import { createServer } from "node:http";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startChromium } from "./support/chromium.mjs";
 import { openOverlays, waitForOverlay } from "./support/overlay.mjs";
+import { fillEventStreams } from "./support/streams.mjs";
 import { kPatienceMs, send, startServer, startTrackBeacon } from "./support/trackbeacon.mjs";
 
 // The second track has characters outside ASCII (all in the ANSI code page the
@@ -175,6 +176,23 @@ describe("overlay page", () => {
             await waitForOverlay(overlay, { line: kViews[0].line(next), state: "playing", visible: true }, "server back");
         } finally {
             await page.close();
+        }
+    });
+
+    it("opens its stream again by itself after the server refused it as full", async () => {
+        const [track] = kTracks;
+        await send(...playArguments(track));
+        const full = await fillEventStreams(`${server.url}events`);
+        let opened;
+        try {
+            opened = await openOverlays(chromium, [server.url]);
+            const [overlay] = opened.overlays;
+            await waitForOverlay(overlay, { state: "offline", visible: false }, `refused (${full.heldCount} streams held)`);
+            full.release();
+            await waitForOverlay(overlay, { line: kViews[0].line(track), visible: true }, "room again");
+        } finally {
+            full.release();
+            await opened?.page.close();
         }
     });
 
