@@ -20,6 +20,8 @@ function chromiumArguments(profileDir) {
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        // Straight to loopback, whatever proxy the environment names.
+        "--no-proxy-server",
         `--user-data-dir=${profileDir}`,
     ];
     // Chromium's sandbox refuses to start as root.
