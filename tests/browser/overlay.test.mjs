@@ -26,6 +26,12 @@ const kViews = [
     },
 ];
 
+// A name of another site that points at this machine, as a rebinding page's
+// name does once it has been bound again.
+const kReboundName = "rebound.test";
+// What the server answers a request for a name that is not its own.
+const kForeignHostStatuses = [403, 421];
+
 function playArguments(track) {
     return ["play", track.title, track.artist, track.album];
 }
@@ -45,7 +51,13 @@ async function startOtherOrigin() {
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
-        stop: () => new Promise((resolve) => server.close(resolve)),
+        // The browser keeps its connection for later: closed here, or
+        // close() would wait for the browser to let go.
+        stop: () =>
+            new Promise((resolve) => {
+                server.close(resolve);
+                server.closeAllConnections();
+            }),
     };
 }
 
@@ -105,7 +117,7 @@ describe("overlay page", () => {
     }
 
     before(async () => {
-        chromium = await startChromium();
+        chromium = await startChromium({ names: { [kReboundName]: "127.0.0.1" } });
     });
     beforeEach(startMissing);
 
@@ -231,6 +243,23 @@ describe("overlay page", () => {
         } finally {
             await page.close();
             await other.stop();
+        }
+    });
+
+    it("answers a page under another name with a refusal, not the status", async () => {
+        const [track] = kTracks;
+        await send(...playArguments(track));
+        const page = await chromium.browser.newPage();
+        try {
+            for (const path of ["", "status.json", "status.txt"]) {
+                const url = `http://${kReboundName}:${server.port}/${path}`;
+                const response = await page.goto(url, { timeout: kPatienceMs });
+                const body = await response.text();
+                assert.ok(kForeignHostStatuses.includes(response.status()), `${url}: answered ${response.status()}`);
+                assert.doesNotMatch(body, /Harbour Lights/, `${url}: the refusal holds the status`);
+            }
+        } finally {
+            await page.close();
         }
     });
 });

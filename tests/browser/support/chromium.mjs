@@ -11,7 +11,7 @@ const kCloseTimeoutMs = 5000;
 
 // Nothing that talks to the network on its own (updates, sync, field trials):
 // the only traffic is the page's, to loopback.
-function chromiumArguments(profileDir) {
+function chromiumArguments(profileDir, names) {
     const args = [
         "--headless",
         "--disable-gpu",
@@ -24,6 +24,12 @@ function chromiumArguments(profileDir) {
         "--no-proxy-server",
         `--user-data-dir=${profileDir}`,
     ];
+    // Host names of the test's own, each resolved to a loopback address
+    // without asking any name server.
+    const rules = Object.entries(names).map(([name, address]) => `MAP ${name} ${address}`);
+    if (rules.length > 0) {
+        args.push(`--host-resolver-rules=${rules.join(", ")}`);
+    }
     // Chromium's sandbox refuses to start as root.
     if (process.getuid?.() === 0) {
         args.push("--no-sandbox");
@@ -41,15 +47,16 @@ function isAlive(pid) {
 }
 
 // Starts Chromium; `stop()` ends exactly that process (and removes its
-// profile), also when the browser no longer answers.
-export async function startChromium({ width = 800, height = 200 } = {}) {
+// profile), also when the browser no longer answers. `names` maps host names
+// to the addresses the browser is to find for them.
+export async function startChromium({ width = 800, height = 200, names = {} } = {}) {
     const profileDir = await mkdtemp(join(tmpdir(), "trackbeacon-chromium-"));
     let browser;
     try {
         browser = await puppeteer.launch({
             executablePath: kChromiumPath,
             ignoreDefaultArgs: true,
-            args: chromiumArguments(profileDir),
+            args: chromiumArguments(profileDir, names),
             pipe: true,
             defaultViewport: { width, height },
             timeout: kStartTimeoutMs,
