@@ -2,10 +2,12 @@
 // program with 0; command 104 opens the About box, owned by the hidden
 // window, which closes again without ending anything.
 #include "drive.h"
-#include "payload.h"
 #include "resource.h"
+#include "support/copy_data.h"
+#include "support/payload.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +107,14 @@ std::optional<POINT> BaseUnitsOf(HWND box)
 void ExpectControl(HWND box, HWND control, const Control& expected, POINT base)
 {
     SCOPED_TRACE(expected.name);
-    EXPECT_TRUE(ClassOf(control) == expected.className) << "class " << process::Narrow(ClassOf(control));
+    EXPECT_TRUE(ClassOf(control) == expected.className) << "class " << text::Narrow(ClassOf(control));
     EXPECT_EQ(GetDlgCtrlID(control), expected.id);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)), expected.style);
     EXPECT_EQ(GetWindowLongW(control, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0);
     const std::wstring text = TextOf(control);
     switch (expected.textCheck) {
     case Text::Exact:
-        EXPECT_TRUE(text == expected.text) << "text \"" << process::Narrow(text) << "\"";
+        EXPECT_TRUE(text == expected.text) << "text \"" << text::Narrow(text) << "\"";
         break;
     case Text::AnyLine:
         EXPECT_FALSE(text.empty()) << "the line is empty";
@@ -215,9 +217,9 @@ TEST(AboutBox, AnnouncementsArriveWhileItIsOpen)
     const HWND box = drive::WaitForAboutBox(started.program);
     ASSERT_NE(box, nullptr);
 
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
     EXPECT_STATUS(1, L"T", L"Ar", L"Al");
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::EightBit(u"ZUNE|Music|0||")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::EightBit(u"ZUNE|Music|0||")), 0);
     EXPECT_STATUS(0, L"", L"", L"");
     EXPECT_TRUE(IsWindow(box)) << "the announcement closed the box";
 
@@ -229,7 +231,7 @@ TEST(AboutBox, AnnouncementsArriveWhileItIsOpen)
     ASSERT_TRUE(PostMessageW(inner, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
     drive::WaitUntilGone(inner, "the second About box");
     EXPECT_TRUE(IsWindow(box)) << "the first box closed with the second";
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T2|Ar2|Al2|")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T2|Ar2|Al2|")), 0);
     EXPECT_STATUS(1, L"T2", L"Ar2", L"Al2");
     status_key::Delete();
 }

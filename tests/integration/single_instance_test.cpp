@@ -2,9 +2,10 @@
 // "TrackBeacon.exe" (any letter case) exits with -1 before it creates a
 // window, and the copy already running goes on as before.
 #include "drive.h"
-#include "payload.h"
 #include "support/process.h"
+#include "support/relaying.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,9 @@ std::string Describe(const std::vector<std::wstring>& classes)
     std::string text;
     for (const auto& name : classes) {
         text += ' ';
-        text += process::Narrow(name);
+        text += text::Narrow(name);
     }
     return text;
-}
-
-// The first copy still takes announcements into the status key.
-void ExpectStillRelaying(HWND receiver)
-{
-    status_key::Delete();
-    EXPECT_EQ(drive::SendAnnouncement(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
-    EXPECT_STATUS(1, L"T", L"Ar", L"Al");
 }
 
 TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
@@ -90,7 +83,7 @@ TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
         EXPECT_TRUE(first.Running()) << "the first copy ended";
         EXPECT_EQ(process::ReceiverWindowsOf(first.id()), std::vector<HWND>{firstWindow})
             << "the first copy's window changed";
-        ExpectStillRelaying(firstWindow);
+        relaying::ExpectStillRelaying(firstWindow);
     }
     status_key::Delete();
 }

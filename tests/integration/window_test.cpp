@@ -2,7 +2,9 @@
 // title, disabled, never shown, whatever show-state and command line the
 // program was started with.
 #include "drive.h"
+#include "support/copy_data.h"
 #include "support/process.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,11 @@ TEST(ReceiverWindow, HiddenAndDisabledWhateverTheStart)
         ASSERT_NE(window, nullptr);
         // The answer to a sent message means the program has got through its
         // start and waits in its message loop: any showing would be done.
-        EXPECT_EQ(drive::SendAnnouncement(window, "not an announcement"), 0);
+        EXPECT_EQ(copy_data::Send(window, "not an announcement"), 0);
 
         wchar_t className[256] = {};
         GetClassNameW(window, className, 256);
-        EXPECT_TRUE(std::wstring(className) == kReceiverClassName) << "class " << process::Narrow(className);
+        EXPECT_TRUE(std::wstring(className) == kReceiverClassName) << "class " << text::Narrow(className);
         EXPECT_EQ(GetWindowTextLengthW(window), 0) << "the window has a title";
 
         EXPECT_FALSE(IsWindowVisible(window)) << "the window is visible";

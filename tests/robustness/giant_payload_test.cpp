@@ -4,43 +4,27 @@
 // procedure (Wine 8 delivers no cross-process WM_COPYDATA of 2 MiB or more);
 // up to 2,000 KiB go to the running TrackBeacon.exe.
 #include "giant_shapes.h"
-#include "receiver_window.h"
-#include "send.h"
-#include "shell_state.h"
+#include "support/copy_data.h"
+#include "support/in_process_receiver.h"
 #include "support/process.h"
 #include "support/status_key.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <functional>
 #include <string>
-
-// The program-wide state that the program's main function owns.
-HINSTANCE g_instance = nullptr;
-wchar_t g_className[kMaxLoadString] = {};
 
 namespace {
 
 const std::string kBefore = payload::Utf16(u"ZUNE|Music|1|{0}|Before|The|Giant|");
 const std::string kAfter = payload::Utf16(u"ZUNE|Music|1|{0}|After|The|Giant|");
 
-std::wstring StoredTitle()
-{
-    const auto value = status_key::ReadValue(kTitleValueName);
-    if (!value || value->data.size() < sizeof(wchar_t)) {
-        return L"(missing)";
-    }
-    return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
-                        value->data.size() / sizeof(wchar_t) - 1);
-}
-
 // After the giant one: either the status it carries, whole, or still the
 // status of the announcement before it (dropped).
 void ExpectWholeOrDropped(const giant::Expected& expected)
 {
-    const bool dropped = StoredTitle() == L"Before";
+    const bool dropped = status_key::StoredString(kTitleValueName) == L"Before";
     if (expected.outcome == giant::Outcome::NoNotice || dropped) {
         SCOPED_TRACE(expected.outcome == giant::Outcome::NoNotice ? "no notice" : "dropped");
         std::printf(expected.outcome == giant::Outcome::NoNotice ? "no notice\n" : "dropped\n");
@@ -77,19 +61,12 @@ void RunShapes(std::size_t byteCount, const std::function<std::optional<LRESULT>
 
 TEST(GiantPayloads, InProcessUpTo256MiB)
 {
-    g_instance = GetModuleHandleW(nullptr);
-    wcscpy_s(g_className, kReceiverClassName);
-    RegisterReceiverClass(g_instance);
-    const HWND window = CreateReceiverWindow(g_instance);
+    const InProcessReceiver receiver;
+    const HWND window = receiver.window();
     ASSERT_NE(window, nullptr) << "no receiver window of the program's class, error " << GetLastError();
 
-    RunShapes(giant::kInProcessByteCount, [window](const std::string& bytes) -> std::optional<LRESULT> {
-        COPYDATASTRUCT block{};
-        block.cbData = static_cast<DWORD>(bytes.size());
-        block.lpData = const_cast<char*>(bytes.data());
-        return SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
-    });
-    DestroyWindow(window);
+    RunShapes(giant::kInProcessByteCount,
+              [window](const std::string& bytes) -> std::optional<LRESULT> { return copy_data::Send(window, bytes); });
 }
 
 TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
@@ -99,7 +76,7 @@ TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
     ASSERT_NE(receiver, nullptr);
 
     for (const std::size_t byteCount : {giant::kMiB, giant::kLargestDeliveredByteCount}) {
-        RunShapes(byteCount, [receiver](const std::string& bytes) { return robust_send::Send(receiver, bytes); });
+        RunShapes(byteCount, [receiver](const std::string& bytes) { return copy_data::SendWithin(receiver, bytes); });
         ASSERT_TRUE(program.Running()) << "TrackBeacon ended after the " << byteCount << "-byte announcements";
     }
 }

@@ -3,8 +3,8 @@
 // final playing announcement that names its seed. Exit code 0 when every send
 // was answered with 0; the failures are printed otherwise.
 #include "payload_mix.h"
-#include "send.h"
 #include "soak_final.h"
+#include "support/copy_data.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -31,7 +31,7 @@ int wmain(int argc, wchar_t** argv)
     payload_mix::Random random(seed);
     int failures = 0;
     const auto sendOne = [&](long index, const std::string& bytes) {
-        const auto result = robust_send::Send(receiver, bytes);
+        const auto result = copy_data::SendWithin(receiver, bytes);
         if (result == std::optional<LRESULT>(0)) {
             return;
         }

@@ -11,6 +11,7 @@
 #include "status_watch.h"
 #include "support/files.h"
 #include "support/status_key.h"
+#include "support/text.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
 
@@ -169,7 +170,7 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
         RegCloseKey(key);
         ASSERT_TRUE(result.has_value()) << "the reads never agreed";
         EXPECT_TRUE(*result == row.expected) << "settled on a state other than the finished update, title \""
-                                             << process::Narrow(result->status.title) << "\"";
+                                             << text::Narrow(result->status.title) << "\"";
         // Each step changed the key, so no read before the last step's could
         // be confirmed by the next one.
         EXPECT_EQ(readCount, row.steps.size() + 1);
@@ -212,8 +213,8 @@ TEST(SettledRead, SlowWriterIsWaitedFor)
     ASSERT_TRUE(result.has_value()) << "the reads never settled";
     const TrackStatus& status = result->read.status;
     EXPECT_TRUE(status == (TrackStatus{true, after.title, after.artist, after.album}))
-        << "a torn or old state was taken: title \"" << process::Narrow(status.title) << "\", album \""
-        << process::Narrow(status.album) << "\"";
+        << "a torn or old state was taken: title \"" << text::Narrow(status.title) << "\", album \""
+        << text::Narrow(status.album) << "\"";
 }
 
 // ---------------------------------------------------------------------------
@@ -460,7 +461,7 @@ TEST(StatusReader, NoStatusYetHasItsOwnExitCode)
     const std::vector<std::wstring> styles[] = {{}, {L"--json"}, {L"--format", L"{title}"}};
     status_key::Delete();
     for (const auto& style : styles) {
-        SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+        SCOPED_TRACE(style.empty() ? "readable lines" : text::Narrow(style.front()));
         const tool::Result result = tool::Status(style);
         EXPECT_EQ(result.exitCode, tool::kExitNoStatus);
         EXPECT_EQ(result.out, "") << "nothing goes to the output when there is no status";
@@ -527,7 +528,7 @@ TEST(StatusReader, ValuesMissingOrOfAnotherTypeAreReportedAsSuch)
 
         for (const std::vector<std::wstring>& style :
              {std::vector<std::wstring>{}, {L"--json"}, {L"--format", L"{playing}|{title}"}}) {
-            SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+            SCOPED_TRACE(style.empty() ? "readable lines" : text::Narrow(style.front()));
             const tool::Result result = tool::Status(style);
             EXPECT_EQ(result.exitCode, tool::kExitFailure);
             EXPECT_EQ(result.out, "") << "a key in an unknown shape shows no track";

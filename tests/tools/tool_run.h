@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -140,7 +141,7 @@ public:
             CloseHandle(errorWrite);
         }
         if (!created) {
-            process::FailAt(where, "could not start " + process::Narrow(path) + ", error " + std::to_string(error));
+            process::FailAt(where, "could not start " + text::Narrow(path) + ", error " + std::to_string(error));
             return;
         }
         CloseHandle(started.hThread);
@@ -196,7 +197,7 @@ inline Result Run(const std::wstring& fileName, const std::vector<std::wstring>&
             GetExitCodeProcess(running.guard().handle(), &code);
             return code;
         },
-        "the tool " + process::Narrow(fileName) + " did not end", where);
+        "the tool " + text::Narrow(fileName) + " did not end", where);
     running.Stop();
     result.exitCode = exitCode.value_or(STILL_ACTIVE);
     result.out = running.Out();

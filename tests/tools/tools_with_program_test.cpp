@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "support/text.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
 
@@ -136,7 +137,7 @@ TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
         {L"--8bit", L"--raw", L"ZUNE"},
     };
     for (const auto& arguments : commands) {
-        SCOPED_TRACE(process::Narrow(arguments.front()));
+        SCOPED_TRACE(text::Narrow(arguments.front()));
         const tool::Result sent = tool::Send(arguments);
         EXPECT_EQ(sent.exitCode, tool::kExitNotRunning);
         EXPECT_EQ(sent.out, "");

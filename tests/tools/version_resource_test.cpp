@@ -1,6 +1,7 @@
 // The version resource of each exe, read the way Explorer's Details page
 // reads it: through the version API, from the file.
 #include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -36,7 +37,7 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         {L"trackbeacon-status.exe", L"TrackBeacon status reader"},
     };
     for (const VersionCase& row : cases) {
-        SCOPED_TRACE(process::Narrow(row.fileName));
+        SCOPED_TRACE(text::Narrow(row.fileName));
         const std::wstring path = process::BinFolder() + row.fileName;
         const DWORD byteCount = GetFileVersionInfoSizeW(path.c_str(), nullptr);
         ASSERT_NE(byteCount, 0u) << "no version resource";
@@ -64,11 +65,11 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         wchar_t language[9] = {};
         swprintf(language, 9, L"%04x%04x", translations->language, translations->codePage);
 
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileVersion")), "1.0");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductVersion")), "1.0");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileDescription")), process::Narrow(row.description));
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"OriginalFilename")), process::Narrow(row.fileName));
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"FileVersion")), "1.0");
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"ProductVersion")), "1.0");
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"FileDescription")), text::Narrow(row.description));
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"OriginalFilename")), text::Narrow(row.fileName));
     }
 }
 
