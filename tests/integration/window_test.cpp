@@ -25,6 +25,7 @@ TEST(ReceiverWindow, HiddenAndDisabledWhateverTheStart)
         {"a maximised show-state", {L"", SW_SHOWMAXIMIZED, false}},
         {"a normal show-state", {L"", SW_SHOWNORMAL, false}},
         {"a minimised show-state", {L"", SW_SHOWMINIMIZED, false}},
+        {"a hidden show-state", {L"", SW_HIDE, false}},
         {"a command line", {L"/show --visible -title \"Now Playing\" C:\\music\\song.mp3", std::nullopt, false}},
         {"a command line and a maximised show-state", {L"/maximize extra words", SW_SHOWMAXIMIZED, false}},
     };
