@@ -34,12 +34,38 @@ const Message kOpeners[] = {
      MAKEWPARAM(ID_CMD_ABOUT, drive::kAcceleratorNotification)},
 };
 
-// What closes the box: its buttons' commands and the caption's close button.
-const Message kClosers[] = {
-    {"IDOK (the OK button, Enter)", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)},
-    {"IDCANCEL (Escape)", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
-    {"WM_CLOSE (the caption's close button)", WM_CLOSE, 0},
+// What closes the box: its buttons' commands, the caption's close button,
+// and Enter and Escape typed into it, which the dialog manager of the box's
+// modal loop turns into IDOK (the default button) and IDCANCEL.
+enum class To { Box, Focus };
+
+struct Closer {
+    const char* name;
+    UINT id;
+    WPARAM wParam;
+    To to;
 };
+
+const Closer kClosers[] = {
+    {"IDOK (the OK button)", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), To::Box},
+    {"IDCANCEL", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), To::Box},
+    {"WM_CLOSE (the caption's close button)", WM_CLOSE, 0, To::Box},
+    {"Enter", WM_KEYDOWN, VK_RETURN, To::Focus},
+    {"Escape", WM_KEYDOWN, VK_ESCAPE, To::Focus},
+};
+
+// The window that has the keyboard focus in the box's thread, where typed
+// keys go; nothing when the focus is not inside the box.
+HWND FocusIn(HWND box)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread)) {
+        return nullptr;
+    }
+    const HWND focus = thread.hwndFocus;
+    return focus != nullptr && (focus == box || IsChild(box, focus)) ? focus : nullptr;
+}
 
 // ---- the About box as the user would see it ----
 
@@ -190,7 +216,7 @@ TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
     process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     for (const Message& opener : kOpeners) {
-        for (const Message& closer : kClosers) {
+        for (const Closer& closer : kClosers) {
             SCOPED_TRACE(testing::Message() << opener.name << ", closed by " << closer.name);
             // Posted: the window's procedure stays inside the box's modal loop
             // until the box closes, so a sent message would not return.
@@ -199,7 +225,9 @@ TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
             ExpectAboutBox(box, started.receiver);
             ASSERT_NE(box, nullptr);
 
-            ASSERT_TRUE(PostMessageW(box, closer.id, closer.wParam, 0));
+            const HWND target = closer.to == To::Box ? box : FocusIn(box);
+            ASSERT_NE(target, nullptr) << "the keyboard focus is not in the box";
+            ASSERT_TRUE(PostMessageW(target, closer.id, closer.wParam, 0));
             drive::WaitUntilGone(box, "the About box");
             EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended";
             EXPECT_TRUE(IsWindow(started.receiver)) << "the hidden window is gone";
