@@ -13,6 +13,7 @@
 // opens nothing.
 #include "drive.h"
 #include "resource.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ std::optional<size_t> BoxesOpenedBy(const Row& row)
         PostMessageW(receiver, WM_COMMAND, MAKEWPARAM(ID_CMD_ABOUT, 0), 0);
         PostMessageW(receiver, WM_CLOSE, 0, 0);
         const auto exitCode = process::WaitForExit(copy.program());
-        if (exitCode != std::optional<DWORD>(process::kExitNormal)) {
+        if (exitCode != std::optional<DWORD>(exit_code::kNormal)) {
             ADD_FAILURE() << "the copy did not end through the close request after the keys";
             return std::nullopt;
         }

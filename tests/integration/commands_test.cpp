@@ -4,6 +4,7 @@
 #include "drive.h"
 #include "resource.h"
 #include "support/copy_data.h"
+#include "support/exit_codes.h"
 #include "support/payload.h"
 #include "support/process.h"
 #include "support/status_key.h"
@@ -193,7 +194,7 @@ TEST(Commands, CloseAndExitEndTheProgramWithZero)
         process::StartedProgram started = process::StartProgram();
         ASSERT_NE(started.receiver, nullptr);
         EXPECT_EQ(SendMessageW(started.receiver, ender.id, ender.wParam, 0), 0);
-        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(process::kExitNormal));
+        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(exit_code::kNormal));
     }
 }
 
@@ -275,7 +276,7 @@ TEST(AboutBox, CloseOrExitWhileItIsOpenEndsTheProgramWithZero)
         ASSERT_NE(box, nullptr);
 
         ASSERT_TRUE(PostMessageW(started.receiver, ender.id, ender.wParam, 0));
-        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(process::kExitNormal));
+        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(exit_code::kNormal));
         EXPECT_FALSE(IsWindow(box)) << "the box outlived the program";
     }
 }

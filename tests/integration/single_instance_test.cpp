@@ -2,6 +2,7 @@
 // "TrackBeacon.exe" (any letter case) exits with -1 before it creates a
 // window, and the copy already running goes on as before.
 #include "drive.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/relaying.h"
 #include "support/status_key.h"
@@ -75,7 +76,7 @@ TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
             EXPECT_NE(process::WaitForWindow(second.program()), nullptr);
             EXPECT_TRUE(second.program().Running()) << "the second copy ended";
         } else {
-            EXPECT_EQ(process::WaitForExit(second.program()), std::optional<DWORD>(process::kExitAnotherInstance));
+            EXPECT_EQ(process::WaitForExit(second.program()), std::optional<DWORD>(exit_code::kAnotherInstance));
             EXPECT_TRUE(second.Classes().empty()) << "the second copy created windows:" << Describe(second.Classes());
             EXPECT_FALSE(status_key::KeyExists()) << "the second copy touched the status key";
         }
@@ -123,7 +124,7 @@ TEST(SingleInstance, ACopyFindsOneThatHasNotRunYet)
     ASSERT_TRUE(waiting.program());
 
     drive::WindowCreations starting(process::ProgramPath());
-    EXPECT_EQ(process::WaitForExit(starting.program()), std::optional<DWORD>(process::kExitAnotherInstance));
+    EXPECT_EQ(process::WaitForExit(starting.program()), std::optional<DWORD>(exit_code::kAnotherInstance));
     EXPECT_TRUE(starting.Classes().empty()) << "the copy created windows:" << Describe(starting.Classes());
     EXPECT_FALSE(status_key::KeyExists()) << "the copy touched the status key";
 
@@ -167,7 +168,7 @@ TEST(SingleInstance, TwoCopiesStartedTogetherNeverBothRun)
             continue;
         }
         ++ended;
-        EXPECT_EQ(process::WaitForExit(program), std::optional<DWORD>(process::kExitAnotherInstance));
+        EXPECT_EQ(process::WaitForExit(program), std::optional<DWORD>(exit_code::kAnotherInstance));
     }
     EXPECT_GE(ended, 1) << "both copies run";
     status_key::Delete();

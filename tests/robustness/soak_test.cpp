@@ -7,6 +7,7 @@
 #include "payload_mix.h"
 #include "soak_final.h"
 #include "support/copy_data.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/status_key.h"
 #include "support/text.h"
@@ -49,7 +50,7 @@ TEST(Soak, FourSendersAtOnceLeaveTheLastAcceptedAnnouncement)
     for (unsigned s = 0; s < kSenderCount; ++s) {
         DWORD exitCode = 0;
         GetExitCodeProcess(senders[s].handle(), &exitCode);
-        EXPECT_EQ(exitCode, 0u) << "sender " << kFirstSeed + s
+        EXPECT_EQ(exitCode, exit_code::kAllAnswered) << "sender " << kFirstSeed + s
                                 << " saw an answer other than 0 or none (its output has the details)";
     }
     ASSERT_TRUE(program.Running()) << "TrackBeacon ended during the soak";

@@ -23,10 +23,6 @@ inline constexpr DWORD kPatienceMs = 10'000;
 inline constexpr DWORD kPollMs = 10;
 // The exit code that marks a copy ended by a test rather than by itself.
 inline constexpr UINT kTerminatedByTest = 0xDEAD;
-// The exit code of a copy that found another "TrackBeacon.exe" running: -1.
-inline constexpr DWORD kExitAnotherInstance = 0xFFFFFFFF;
-inline constexpr DWORD kExitNormal = 0;
-inline constexpr DWORD kExitNoWindow = 1;
 inline constexpr wchar_t kProgramFileName[] = L"TrackBeacon.exe";
 
 // A started process, terminated and closed when the guard goes out of scope

@@ -22,13 +22,6 @@ namespace tool {
 inline constexpr wchar_t kSendFileName[] = L"trackbeacon-send.exe";
 inline constexpr wchar_t kStatusFileName[] = L"trackbeacon-status.exe";
 
-// Exit codes the tools promise.
-inline constexpr DWORD kExitOk = 0;
-inline constexpr DWORD kExitNotRunning = 1;  // trackbeacon-send
-inline constexpr DWORD kExitFailure = 1;     // trackbeacon-status
-inline constexpr DWORD kExitUsage = 2;
-inline constexpr DWORD kExitNoStatus = 3;  // trackbeacon-status
-
 // One argument quoted so that the C runtime's parser gives it back unchanged.
 inline std::wstring Quote(const std::wstring& argument)
 {
