@@ -3,6 +3,7 @@
 // reader prints what is actually stored, --watch follows every change and
 // never shows a half-written one, and the overlay file is never seen half
 // written.
+#include "support/code_page.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
@@ -52,6 +53,9 @@ struct SendCase {
     std::wstring artist;
     std::wstring album;
     std::string json;  // what the reader prints for it
+    // The ANSI code page of both programs that the stored text is written for,
+    // where a character above 0x7F makes it depend on one.
+    std::uint32_t codePage = code_page::kAny;
 };
 
 TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
@@ -68,7 +72,8 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"play, non-Latin text in UTF-16 keeps the low bytes",
          {L"play", L"Кино", L"ヨル", L"🎵 Ölçü"},
          true, 1, L"\x1a" L"8=>", L"\xe8\xeb", L"<\xb5 \xd6l\xe7\xfc",
-         Utf8(u8"{\"playing\":true,\"title\":\"\\u001a8=>\",\"artist\":\"èë\",\"album\":\"<µ Ölçü\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"\\u001a8=>\",\"artist\":\"èë\",\"album\":\"<µ Ölçü\"}"),
+         code_page::kWesternEuropean},
         {"play, empty fields",
          {L"play", L"", L"", L""},
          true, 1, L"", L"", L"",
@@ -84,11 +89,12 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"8-bit, Latin text in code page 1252",
          {L"--8bit", L"play", L"Café", L"Motörhead", L"Æther"},
          true, 1, L"Café", L"Motörhead", L"Æther",
-         Utf8(u8"{\"playing\":true,\"title\":\"Café\",\"artist\":\"Motörhead\",\"album\":\"Æther\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"Café\",\"artist\":\"Motörhead\",\"album\":\"Æther\"}"),
+         code_page::kWesternEuropean},
         {"8-bit, text the code page lacks becomes '?'",
          {L"--8bit", L"play", L"Кино", L"東京", L"ok"},
          true, 1, L"????", L"??", L"ok",
-         R"({"playing":true,"title":"????","artist":"??","album":"ok"})"},
+         R"({"playing":true,"title":"????","artist":"??","album":"ok"})", code_page::kWesternEuropean},
         {"8-bit stop",
          {L"--8bit", L"stop"},
          true, 0, L"", L"", L"",
@@ -100,14 +106,23 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"raw 8-bit text",
          {L"--8bit", L"--raw", L"ZUNE\\0\\0\\0\\0Été\\0Ar\\0Al"},
          true, 1, L"Été", L"Ar", L"Al",
-         Utf8(u8"{\"playing\":true,\"title\":\"Été\",\"artist\":\"Ar\",\"album\":\"Al\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"Été\",\"artist\":\"Ar\",\"album\":\"Al\"}"),
+         code_page::kWesternEuropean},
         {"raw text without the tag is dropped", {L"--raw", L"zune\\0a\\0b\\0c\\0T\\0Ar\\0Al\\0"}, false, 0, L"", L"", L"", ""},
     };
 
+    // TrackBeacon and trackbeacon-send run in the locale of this test, whose
+    // registration pins it.
+    ASSERT_EQ(code_page::PinProblem(), "");
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
+    int skipped = 0;
     for (const SendCase& row : cases) {
         SCOPED_TRACE(row.name);
+        if (!code_page::Holds(row.codePage)) {
+            ++skipped;
+            continue;
+        }
         status_key::Delete();
         const tool::Result sent = tool::Send(row.arguments);
         EXPECT_EQ(sent.exitCode, tool::kExitOk) << "stderr: " << sent.error;
@@ -123,6 +138,10 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         EXPECT_EQ(read.out, row.json + "\n");
     }
     EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended during the announcements";
+    if (skipped > 0) {
+        GTEST_SKIP() << "skipped " << skipped << " of the rows: they are written for another ANSI code page than "
+                     << code_page::Active() << ", this process's";
+    }
 }
 
 TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
