@@ -3,6 +3,8 @@
 // reader prints what is actually stored, --watch follows every change and
 // never shows a half-written one, and the overlay file is never seen half
 // written.
+#include "announcement.h"
+#include "delivery.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
@@ -370,9 +372,13 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
             }
         }
     });
+    // Titles this long are sent in-process, through trackbeacon-send's own
+    // code: as a command line they are near Windows' limit of 32,767 units,
+    // and Wine's CreateProcessW sometimes failed them with error 1359.
     for (int number = 0; number < kAnnouncementCount; ++number) {
         const wchar_t letter = static_cast<wchar_t>(L'a' + number % 26);
-        ASSERT_EQ(tool::Send({L"play", std::wstring(kTitleUnits, letter), L"A", L"L"}).exitCode, tool::kExitOk);
+        const std::string payload = Utf16Payload(PlayingAnnouncement(std::wstring(kTitleUnits, letter), L"A", L"L"));
+        ASSERT_EQ(DeliverPayload(payload), DeliveryResult::Delivered) << "announcement " << number;
     }
     const char lastLetter = static_cast<char>('a' + (kAnnouncementCount - 1) % 26);
     const bool sawLast = process::PollFor(
