@@ -542,7 +542,7 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
         const files::TempFolder folder(L"overlay-fault");
         const std::wstring target = folder.path() + L"\\overlay.txt";
         const auto fileHolds = [&](const std::string& line) { return files::ReadWholeFile(target) == line; };
-        ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, exit_code::kOk);
         tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
         ASSERT_TRUE(process::PollFor([&] { return fileHolds("One"); }, "the file did not get the first line"));
 
@@ -564,11 +564,11 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
         fault.begin(folder.path(), target);
         guard.on = true;
 
-        ASSERT_EQ(tool::Send({L"play", L"Two", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Two", L"A", L"L"}).exitCode, exit_code::kOk);
         ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("cannot write") != std::string::npos; },
                                      "the watcher did not say that it cannot write"));
         // A change while writing fails is kept for later, not said again.
-        ASSERT_EQ(tool::Send({L"play", L"Three", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Three", L"A", L"L"}).exitCode, exit_code::kOk);
         const ULONGLONG faultEnd = GetTickCount64() + kFaultMs;
         while (GetTickCount64() < faultEnd) {
             ASSERT_TRUE(watcher.guard().Running()) << "the watcher ended over a failing write";
@@ -582,7 +582,7 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
             << "the file holds: " << files::ReadWholeFile(target).value_or("(missing)");
         ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("is written again") != std::string::npos; },
                                      "the watcher did not say that it writes again"));
-        ASSERT_EQ(tool::Send({L"play", L"Four", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Four", L"A", L"L"}).exitCode, exit_code::kOk);
         EXPECT_TRUE(process::PollFor([&] { return fileHolds("Four"); }, "the next change did not reach the file"));
 
         EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";
