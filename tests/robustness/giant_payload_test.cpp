@@ -1,54 +1,59 @@
-// Giant announcements: handled whole or dropped, never a crash, and the next
-// ordinary announcement is written as usual. Up to 256 MiB go to a receiver
-// window that this test creates with the program's own class and window
-// procedure (Wine 8 delivers no cross-process WM_COPYDATA of 2 MiB or more);
-// up to 2,000 KiB go to the running TrackBeacon.exe.
+// Giant announcements: handled whole, never a crash, and the next ordinary
+// announcement is written as usual. Up to 256 MiB go to a receiver window that
+// this test creates with the program's own class and window procedure (Wine 8
+// delivers no cross-process WM_COPYDATA of 2 MiB or more); up to 2,000 KiB go
+// to the running TrackBeacon.exe. Only where this machine really lacks the
+// memory for a 256 MiB announcement may it be dropped (the allocation-failure
+// test shows that dropping is safe).
 #include "giant_shapes.h"
-#include "receiver_window.h"
-#include "send.h"
-#include "shell_state.h"
+#include "support/copy_data.h"
+#include "support/in_process_receiver.h"
 #include "support/process.h"
 #include "support/status_key.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cwchar>
 #include <functional>
 #include <string>
-
-// The program-wide state that the program's main function owns.
-HINSTANCE g_instance = nullptr;
-wchar_t g_className[kMaxLoadString] = {};
 
 namespace {
 
 const std::string kBefore = payload::Utf16(u"ZUNE|Music|1|{0}|Before|The|Giant|");
 const std::string kAfter = payload::Utf16(u"ZUNE|Music|1|{0}|After|The|Giant|");
 
-std::wstring StoredTitle()
+// What handling one giant announcement whole may hold at once, in multiples of
+// its byte count: the block, its narrowed text, the widened fields, the
+// registry's copy of the value and this test's expected and read-back strings.
+constexpr DWORDLONG kWholeHandlingFactor = 8;
+
+// Whether this machine really lacks the memory to handle `byteCount` bytes
+// whole. On the 24 GiB machines the tests are made for it never does.
+bool MemoryIsShort(std::size_t byteCount)
 {
-    const auto value = status_key::ReadValue(kTitleValueName);
-    if (!value || value->data.size() < sizeof(wchar_t)) {
-        return L"(missing)";
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status)) {
+        return false;
     }
-    return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
-                        value->data.size() / sizeof(wchar_t) - 1);
+    const DWORDLONG needed = kWholeHandlingFactor * byteCount;
+    return status.ullAvailPhys < needed || status.ullAvailVirtual < needed;
 }
 
-// After the giant one: either the status it carries, whole, or still the
-// status of the announcement before it (dropped).
-void ExpectWholeOrDropped(const giant::Expected& expected)
+// After the giant one: the status it carries, whole; or, where no notice is
+// in it or memory is really short, still the status of the one before.
+void ExpectHandledWhole(const giant::Expected& expected, bool memoryIsShort)
 {
-    const bool dropped = StoredTitle() == L"Before";
-    if (expected.outcome == giant::Outcome::NoNotice || dropped) {
-        SCOPED_TRACE(expected.outcome == giant::Outcome::NoNotice ? "no notice" : "dropped");
-        std::printf(expected.outcome == giant::Outcome::NoNotice ? "no notice\n" : "dropped\n");
+    if (expected.outcome == giant::Outcome::NoNotice) {
+        SCOPED_TRACE("no notice");
         EXPECT_STATUS(1, L"Before", L"The", L"Giant");
         return;
     }
-    std::printf("handled whole\n");
-    SCOPED_TRACE("handled whole");
+    if (memoryIsShort && status_key::StoredString(kTitleValueName) == L"Before") {
+        SCOPED_TRACE("dropped, as this machine lacks the memory to handle it whole");
+        EXPECT_STATUS(1, L"Before", L"The", L"Giant");
+        return;
+    }
+    SCOPED_TRACE("to be handled whole");
     EXPECT_STATUS(expected.outcome == giant::Outcome::Playing ? 1u : 0u, expected.title, expected.artist,
                   expected.album);
 }
@@ -60,15 +65,15 @@ void RunShapes(std::size_t byteCount, const std::function<std::optional<LRESULT>
     for (const giant::Shape& shape : giant::kShapes) {
         const std::size_t shapeBytes = giant::SizeFor(shape, byteCount);
         SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(shapeBytes) + " bytes");
-        std::printf("%s, %zu bytes: ", shape.name, shapeBytes);
         status_key::Delete();
         ASSERT_EQ(send(kBefore), std::optional<LRESULT>(0));
+        const bool memoryIsShort = MemoryIsShort(shapeBytes);
         {
             const std::string block = shape.make(shapeBytes);
             ASSERT_EQ(block.size(), shapeBytes);
             EXPECT_EQ(send(block), std::optional<LRESULT>(0)) << "the giant announcement";
         }
-        ExpectWholeOrDropped(shape.expected(shapeBytes));
+        ExpectHandledWhole(shape.expected(shapeBytes), memoryIsShort);
         EXPECT_EQ(send(kAfter), std::optional<LRESULT>(0)) << "the announcement after the giant one";
         EXPECT_STATUS(1, L"After", L"The", L"Giant");
     }
@@ -77,19 +82,12 @@ void RunShapes(std::size_t byteCount, const std::function<std::optional<LRESULT>
 
 TEST(GiantPayloads, InProcessUpTo256MiB)
 {
-    g_instance = GetModuleHandleW(nullptr);
-    wcscpy_s(g_className, kReceiverClassName);
-    RegisterReceiverClass(g_instance);
-    const HWND window = CreateReceiverWindow(g_instance);
+    const InProcessReceiver receiver;
+    const HWND window = receiver.window();
     ASSERT_NE(window, nullptr) << "no receiver window of the program's class, error " << GetLastError();
 
-    RunShapes(giant::kInProcessByteCount, [window](const std::string& bytes) -> std::optional<LRESULT> {
-        COPYDATASTRUCT block{};
-        block.cbData = static_cast<DWORD>(bytes.size());
-        block.lpData = const_cast<char*>(bytes.data());
-        return SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
-    });
-    DestroyWindow(window);
+    RunShapes(giant::kInProcessByteCount,
+              [window](const std::string& bytes) -> std::optional<LRESULT> { return copy_data::Send(window, bytes); });
 }
 
 TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
@@ -99,7 +97,7 @@ TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
     ASSERT_NE(receiver, nullptr);
 
     for (const std::size_t byteCount : {giant::kMiB, giant::kLargestDeliveredByteCount}) {
-        RunShapes(byteCount, [receiver](const std::string& bytes) { return robust_send::Send(receiver, bytes); });
+        RunShapes(byteCount, [receiver](const std::string& bytes) { return copy_data::SendWithin(receiver, bytes); });
         ASSERT_TRUE(program.Running()) << "TrackBeacon ended after the " << byteCount << "-byte announcements";
     }
 }
