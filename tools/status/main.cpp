@@ -2,6 +2,7 @@
 // change, on the console or in a file for an overlay.
 #include "atomic_file.h"
 #include "console_text.h"
+#include "serve_mode.h"
 #include "status_arguments.h"
 #include "status_feed.h"
 #include "status_format.h"
@@ -158,6 +159,9 @@ int wmain(int argc, wchar_t** argv)
     if (!arguments.valid) {
         WriteError(kMessagePrefix + arguments.problem + L"\n" + kStatusUsage);
         return kExitUsage;
+    }
+    if (arguments.serve) {
+        return ServeStatus(arguments);
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);
 }
