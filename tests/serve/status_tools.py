@@ -62,10 +62,11 @@ class Program:
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
         )
-        # Ready once its window takes an announcement.
+        # Ready once its window takes a message: a text without the
+        # announcement tag, which it ignores, so the key stays as it is.
         deadline = time.monotonic() + PROGRAM_START_TIMEOUT_S
         while True:
-            result = run_tool(self.bin_dir, SEND_EXE, "stop")
+            result = run_tool(self.bin_dir, SEND_EXE, "--raw", "")
             if result.returncode == SEND_SENT:
                 return self
             if self.process.poll() is not None:
