@@ -24,6 +24,8 @@ POLL_S = 0.05
 MAX_HEADER_BYTE_COUNT = 8 * 1024
 MAX_EVENT_STREAM_COUNT = 96
 MAX_BODY_BYTE_COUNT = 4 * 1024
+HEARTBEAT_S = 15.0
+HEARTBEAT_SLACK_S = 3.0
 
 TRACK = ("Harbour Lights", "The Lamplighters", "Signals at Night")
 
@@ -175,6 +177,14 @@ class EventsTest(ServerCase):
         expected["line"] = "The Lamplighters - Harbour Lights"
         self.assertEqual(status, expected)
         self.assertEqual(list(status)[-1], "line")
+
+    def test_heartbeat_comment_on_a_quiet_stream(self):
+        with EventReader(self.server) as events:
+            events.next_status(5)
+            # One timer serves every stream: the first comment comes within
+            # one interval of the stream's start.
+            name, comment = events.next_event(HEARTBEAT_S + HEARTBEAT_SLACK_S, until_comment=True)
+        self.assertIsNone(name, f"a comment, not an event: {comment!r}")
 
     def test_line_follows_the_template(self):
         with EventReader(self.server, "/events?template=%E2%99%AA%20%7Btitle%7D") as events:
