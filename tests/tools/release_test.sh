@@ -96,6 +96,18 @@ done
 
 /usr/bin/python3 "$src/tests/tools/release_content_test.py" "$src" "$dist" || fail "the manifests do not match the release"
 
+# A download location that is not plain https goes into no manifest.
+for base_url in "http://example.org/{version}" "https://example.org/a b" 'https://example.org/"x' \
+    "https://example.org/\$version" "file:///tmp" ""; do
+    refused=$work/refused
+    rm -rf "$refused"
+    if /usr/bin/python3 "$src/scripts/package_manifests.py" --zip "$zip" --version "$version" \
+        --base-url "$base_url" --homepage https://example.org --out "$refused" >/dev/null 2>&1; then
+        fail "base URL '$base_url' was taken"
+    fi
+    [ ! -e "$refused" ] || fail "base URL '$base_url' left files in $refused"
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
