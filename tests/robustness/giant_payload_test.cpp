@@ -69,7 +69,7 @@ void ExpectHandledWhole(const giant::Expected& expected, bool memoryIsShort)
         EXPECT_STATUS(1, L"Before", L"The", L"Giant");
         return;
     }
-    SCOPED_TRACE("handled whole");
+    SCOPED_TRACE("to be handled whole");
     EXPECT_STATUS(expected.outcome == giant::Outcome::Playing ? 1u : 0u, expected.title, expected.artist,
                   expected.album);
 }
