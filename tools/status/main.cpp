@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "console_text.h"
 #include "kept_file.h"
+#include "serve_mode.h"
 #include "status_arguments.h"
 #include "status_feed.h"
 #include "status_format.h"
@@ -175,6 +176,9 @@ int wmain(int argc, wchar_t** argv)
     if (!arguments.valid) {
         WriteError(kMessagePrefix + arguments.problem + L"\n" + kStatusUsage);
         return kExitUsage;
+    }
+    if (arguments.serve) {
+        return ServeStatus(arguments);
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);
 }
