@@ -13,8 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Every Windows executable of the project runs under Wine, always in the
-# build tree's own prefix, never in the user's ~/.wine. The display and the
-# persistent wineserver come from scripts/wine-env.sh.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)
+# Every Windows executable of the project runs under Wine, in the prefix of
+# the scripts/wine-env.sh session around the run (each run has its own),
+# never in the user's ~/.wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

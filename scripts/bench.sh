@@ -46,10 +46,10 @@ collect callgrind valgrind --tool=callgrind --callgrind-out-file="$callgrind_out
 instructions=$(awk '/^summary:/ {print $2}' "$callgrind_out")
 printf '2 throughput (host)\tinstructions of one typical announcement (callgrind)\t%s\t\t\n' "$instructions" >>"$rows"
 
-# The Windows benchmarks share one private Wine; only one of them runs
-# TrackBeacon.exe at a time.
+# The Windows benchmarks share one private Wine with a prefix of its own; only
+# one of them runs TrackBeacon.exe at a time.
 wine_log=$log_dir/wine.log
-collect wine scripts/wine-env.sh "$windows_dir/wineprefix" bash -c '
+collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
     for bench in latency_bench footprint_bench parser_heap parser_throughput_wine; do
         echo "== $bench"

@@ -3,12 +3,15 @@
 #
 # Installs what is missing, builds TrackBeacon.exe and the two tools (into
 # build/windows/bin, or $TRACKBEACON_DEMO_BUILD/bin), starts TrackBeacon.exe
-# under a private Wine, sends it a playing announcement and then a stop with
-# trackbeacon-send, and after each prints the status key as Wine's own
-# `reg query` reads it. Everything it started is stopped again at the end:
-# TrackBeacon by a close request, then the Wine session by wine-env.sh.
+# under a private Wine with a prefix of this run's own, sends it a playing
+# announcement and then a stop with trackbeacon-send, and after each prints the
+# status key as Wine's own `reg query` reads it. Everything it started is
+# stopped again at the end: TrackBeacon by a close request to its process ID,
+# then the Wine session (and its prefix) by wine-env.sh. It can run while
+# scripts/test.sh runs in the same tree: a build waits for the other's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/tree-lock.sh
 
 build=${TRACKBEACON_DEMO_BUILD:-build/windows}
 jobs=${TRACKBEACON_JOBS:-$(nproc)}
@@ -17,9 +20,12 @@ poll_s=0.1
 
 if [ "${1:-}" != "--inside-wine" ]; then
     scripts/install-deps.sh
+    hold_lock "$build" -x
     cmake --preset windows -B "$build" >/dev/null
     cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status
-    exec scripts/wine-env.sh "$build/wineprefix" "$0" --inside-wine
+    # Held (shared) until the demo ends: nobody rebuilds the exes it runs.
+    hold_lock "$build" -s
+    exec scripts/wine-env.sh --fresh "$0" --inside-wine
 fi
 
 # From here on inside the private Wine session.
@@ -39,12 +45,26 @@ send() {
     wine "$bin/trackbeacon-send.exe" "$@"
 }
 
+# The Windows process ID of the TrackBeacon.exe started here (Wine's own, not
+# the Linux PID of its wine process). The prefix is this run's alone, so the
+# one process of that name in it is ours.
+windows_pid_of_program() {
+    wine wmic process get name,processid </dev/null 2>/dev/null | iconv -f UTF-16 -t UTF-8 | tr -d '\r' |
+        awk '$1 == "TrackBeacon.exe" { print $2 }'
+}
+
 # Ends TrackBeacon the way Windows asks a program to close (WM_CLOSE to its
 # window, which taskkill sends without /f), and waits for it.
 stop_program() {
     [ -n "$program_pid" ] || return 0
     if kill -0 "$program_pid" 2>/dev/null; then
-        wine taskkill /im TrackBeacon.exe >/dev/null 2>&1 || true
+        local windows_pid
+        windows_pid=$(windows_pid_of_program)
+        if [ -n "$windows_pid" ] && [ "$(wc -w <<<"$windows_pid")" -eq 1 ]; then
+            wine taskkill /pid "$windows_pid" >/dev/null 2>&1 || true
+        else
+            echo "demo.sh: no single TrackBeacon.exe among the session's processes (found: ${windows_pid:-none})" >&2
+        fi
         for _ in $(seq $((patience_s * 10))); do
             kill -0 "$program_pid" 2>/dev/null || break
             sleep "$poll_s"
@@ -62,8 +82,7 @@ stop_program() {
 }
 trap 'stop_program || true' EXIT
 
-# A fresh start: the key keeps the last values otherwise.
-wine reg delete "$status_key" /f >/dev/null 2>&1 || true
+# The run's own prefix starts without the key.
 show_key "before TrackBeacon runs"
 
 echo "--- starting $bin/TrackBeacon.exe"

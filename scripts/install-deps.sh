@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing TrackBeacon need.
-# Does nothing when they are all present; needs root (or sudo) otherwise.
+# Installs the Debian packages that building and testing TrackBeacon need,
+# and the browser tests' npm packages (from tests/browser's lockfile). Does
+# nothing when they are all present; needs root (or sudo) for the packages.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
     cmake ninja-build
@@ -10,7 +12,10 @@ packages=(
     clang googletest libbenchmark-dev                      # host build, tests, fuzzing, benchmarks
     zip unzip
     valgrind                                               # instruction counts of the benchmarks
+    chromium nodejs                                        # the overlay page's browser tests
 )
+# npm comes with some builds of nodejs and as a package of its own with others.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,14 +23,23 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    # With the recommended packages: Wine's X11 driver loads libraries such as
+    # libXrender and libXrandr only when present, and its fonts (fonts-wine)
+    # decide how the About box's text is laid out. Tests are made against that.
+    $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
 
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-# With the recommended packages: Wine's X11 driver loads libraries such as
-# libXrender and libXrandr only when present, and its fonts (fonts-wine)
-# decide how the About box's text is laid out. Tests are made against that.
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# puppeteer-core drives Debian's chromium: no browser of its own is fetched.
+# npm ci installs exactly the lockfile; it runs again when the lockfile is
+# newer than the installed tree.
+browser_tests=tests/browser
+if ! [ "$browser_tests/node_modules/.package-lock.json" -nt "$browser_tests/package-lock.json" ]; then
+    echo "installing the browser tests' npm packages"
+    (cd "$browser_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

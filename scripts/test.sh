@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Builds both configurations and runs every test: the host build's natively
-# (sanitizers on), the Windows build's under a private Wine. Extra arguments go
-# to both ctest runs (for example -R parser).
+# (sanitizers on), the Windows build's under a private Wine with a prefix of
+# this run's own. Extra arguments go to both ctest runs (for example -R parser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/tree-lock.sh
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 jobs=$(nproc)
 
 for preset in host windows; do
+    hold_lock "build/$preset" -x
     cmake --preset "$preset" -DTRACKBEACON_WARNINGS_AS_ERRORS=$werror >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
+    hold_lock "build/$preset" -s
 done
 
+# CTest keeps its logs, and some tests their work folders, in the build tree:
+# one test run per tree at a time.
+hold_lock build/host-tests -x
 ctest --preset host -j "$jobs" --timeout 900 "$@"
-scripts/wine-env.sh build/windows/wineprefix ctest --preset windows -j "$jobs" --timeout 900 "$@"
+hold_lock build/windows-tests -x
+scripts/wine-env.sh --fresh ctest --preset windows -j "$jobs" --timeout 900 "$@"

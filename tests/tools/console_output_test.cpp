@@ -72,6 +72,9 @@ TEST(ConsoleOutput, NonLatinTextShowsAsItIs)
     const std::wstring artist = L"Кино";
     const std::wstring album = L"Ölçü";
     status_values::Write({1, title, artist, album});
+    // Running, so that the line shows the track rather than a stop's.
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
 
     const OwnConsole console;
     ASSERT_NE(console.screen(), nullptr) << "no console could be made, error " << GetLastError();

@@ -1,8 +1,12 @@
 // trackbeacon-status on values written straight into the status key: its
-// Unicode output, its formats, the torn-read guard, the file it replaces and
-// its errors. The values here include text that TrackBeacon itself could
-// never store (it keeps one byte per character), to test the reader alone.
+// Unicode output, its formats, whether TrackBeacon runs and when the key
+// changed, the torn-read guard, the file it replaces and its errors. The
+// values here include text that TrackBeacon itself could never store (it
+// keeps one byte per character), to test the reader alone; the real
+// TrackBeacon.exe runs only to be found running.
+#include "instance_check.h"
 #include "settled_read.h"
+#include "status_format.h"
 #include "status_key_reader.h"
 #include "status_watch.h"
 #include "support/files.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,7 +34,7 @@ using tool::Utf8;
 
 StatusRead Present(bool playing, std::wstring title, std::wstring artist, std::wstring album)
 {
-    return StatusRead{true, TrackStatus{playing, std::move(title), std::move(artist), std::move(album)}};
+    return StatusRead{KeyState::Sound, TrackStatus{playing, std::move(title), std::move(artist), std::move(album)}, {}};
 }
 
 struct SettleCase {
@@ -199,25 +204,40 @@ TEST(SettledRead, SlowWriterIsWaitedFor)
         RegCloseKey(key);
     });
     const bool started = WaitForSingleObject(firstWritten, process::kPatienceMs) == WAIT_OBJECT_0;
-    const auto result = started ? ReadStatusSettled() : std::nullopt;
+    const auto result = started ? ReadStatusReport() : std::nullopt;
     writer.join();
     CloseHandle(firstWritten);
 
     ASSERT_TRUE(started) << "the writer did not start within 10 s";
     ASSERT_TRUE(result.has_value()) << "the reads never settled";
-    EXPECT_TRUE(result->status == (TrackStatus{true, after.title, after.artist, after.album}))
-        << "a torn or old state was taken: title \"" << process::Narrow(result->status.title) << "\", album \""
-        << process::Narrow(result->status.album) << "\"";
+    const TrackStatus& status = result->read.status;
+    EXPECT_TRUE(status == (TrackStatus{true, after.title, after.artist, after.album}))
+        << "a torn or old state was taken: title \"" << process::Narrow(status.title) << "\", album \""
+        << process::Narrow(status.album) << "\"";
 }
 
 // ---------------------------------------------------------------------------
 // What the reader prints.
 
+// The real TrackBeacon.exe, started only for the rows that need it running;
+// it receives nothing here, so the key holds what the test wrote.
+process::StartedProgram StartProgramIf(bool running)
+{
+    if (!running) {
+        EXPECT_FALSE(IsAnotherInstanceRunning()) << "a TrackBeacon.exe runs that this test did not start";
+        return {};
+    }
+    process::StartedProgram started = process::StartProgram();
+    EXPECT_NE(started.receiver, nullptr) << "TrackBeacon did not start";
+    return started;
+}
+
 struct PrintCase {
     const char* name;
+    bool running;
     Values values;
     std::vector<std::wstring> arguments;
-    std::string expectedOut;  // UTF-8, as a pipe receives it
+    std::string expectedOut;  // UTF-8, as a pipe receives it; times as <time>
 };
 
 TEST(StatusReader, PrintsAnyUnicodeTextAsUtf8)
@@ -227,43 +247,78 @@ TEST(StatusReader, PrintsAnyUnicodeTextAsUtf8)
     const Values stoppedTrack{0, L"", L"", L""};
     const PrintCase cases[] = {
         {"readable lines, Japanese, Cyrillic, emoji",
+         true,
          unicodeTrack,
          {},
          Utf8(u8"Playing\nTitle:  東京事変のテーマ\nArtist: Кино\nAlbum:  Album 🎵 Ölçü\n")},
-        {"readable lines when stopped", stoppedTrack, {}, "Stopped\n"},
+        {"readable lines when stopped", true, stoppedTrack, {}, "Stopped\n"},
         {"json with non-Latin text kept as UTF-8",
+         true,
          unicodeTrack,
          {L"--json"},
-         Utf8(u8"{\"playing\":true,\"title\":\"東京事変のテーマ\",\"artist\":\"Кино\",\"album\":\"Album 🎵 Ölçü\"}\n")},
+         Utf8(u8"{\"playing\":true,\"title\":\"東京事変のテーマ\",\"artist\":\"Кино\",\"album\":\"Album 🎵 Ölçü\","
+              u8"\"running\":true,\"updated\":\"<time>\"}\n")},
         {"json escapes quotes, backslashes and control characters",
+         true,
          awkwardTrack,
          {L"--json"},
          "{\"playing\":true,\"title\":\"say \\\"hi\\\"\\\\now\",\"artist\":\"tab\\there\\nline\","
-         "\"album\":\"bell\\u0001\\u001f end\"}\n"},
+         "\"album\":\"bell\\u0001\\u001f end\",\"running\":true,\"updated\":\"<time>\"}\n"},
         {"json keeps a lone surrogate as an escape",
+         true,
          {1, std::wstring(L"half ") + L"\xD83C" + L" pair", L"", L"end \xDFB5"},
          {L"--json"},
-         "{\"playing\":true,\"title\":\"half \\ud83c pair\",\"artist\":\"\",\"album\":\"end \\udfb5\"}\n"},
-        {"json when stopped", stoppedTrack, {L"--json"},
-         "{\"playing\":false,\"title\":\"\",\"artist\":\"\",\"album\":\"\"}\n"},
+         "{\"playing\":true,\"title\":\"half \\ud83c pair\",\"artist\":\"\",\"album\":\"end \\udfb5\","
+         "\"running\":true,\"updated\":\"<time>\"}\n"},
+        {"json when stopped", true, stoppedTrack, {L"--json"},
+         "{\"playing\":false,\"title\":\"\",\"artist\":\"\",\"album\":\"\",\"running\":true,\"updated\":\"<time>\"}\n"},
         {"template with every field",
+         true,
          unicodeTrack,
-         {L"--format", L"{artist} – {title} ({album}) {playing}"},
-         Utf8(u8"Кино – 東京事変のテーマ (Album 🎵 Ölçü) true\n")},
-        {"template braces", unicodeTrack, {L"--format", L"{{{artist}}}"}, Utf8(u8"{Кино}\n")},
-        {"template gives an empty line when stopped", stoppedTrack, {L"--format", L"{artist} - {title}"}, "\n"},
+         {L"--format", L"{artist} – {title} ({album}) {playing} {running} {updated}"},
+         Utf8(u8"Кино – 東京事変のテーマ (Album 🎵 Ölçü) true true <time>\n")},
+        {"template braces", true, unicodeTrack, {L"--format", L"{{{artist}}}"}, Utf8(u8"{Кино}\n")},
+        {"template gives an empty line when stopped", true, stoppedTrack, {L"--format", L"{artist} - {title}"}, "\n"},
         {"template naming {playing} is filled in when stopped",
-         {0, L"", L"", L""},
+         true,
+         stoppedTrack,
          {L"--format", L"{playing}|{title}"},
          "false|\n"},
+        // Without TrackBeacon the stored track is stale: the lines say so,
+        // JSON keeps the stored values beside running false, and a template
+        // gives the line of a stop.
+        {"not running: readable lines add a line",
+         false,
+         unicodeTrack,
+         {},
+         Utf8(u8"Playing\nTitle:  東京事変のテーマ\nArtist: Кино\nAlbum:  Album 🎵 Ölçü\nTrackBeacon is not running\n")},
+        {"not running, stopped: readable lines add a line", false, stoppedTrack, {},
+         "Stopped\nTrackBeacon is not running\n"},
+        {"not running: json keeps the values",
+         false,
+         unicodeTrack,
+         {L"--json"},
+         Utf8(u8"{\"playing\":true,\"title\":\"東京事変のテーマ\",\"artist\":\"Кино\",\"album\":\"Album 🎵 Ölçü\","
+              u8"\"running\":false,\"updated\":\"<time>\"}\n")},
+        {"not running: a template gives the empty line of a stop",
+         false,
+         unicodeTrack,
+         {L"--format", L"{artist} - {title} {updated}"},
+         "\n"},
+        {"not running: a template naming {playing} is filled in as after a stop",
+         false,
+         unicodeTrack,
+         {L"--format", L"{playing}|{running}|{title}|{artist}|{album}|{updated}"},
+         "false|false||||<time>\n"},
     };
     for (const PrintCase& row : cases) {
         SCOPED_TRACE(row.name);
         status_key::Delete();
         status_values::Write(row.values);
+        const process::StartedProgram started = StartProgramIf(row.running);
         const tool::Result result = tool::Status(row.arguments);
         EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
-        EXPECT_EQ(result.out, row.expectedOut);
+        EXPECT_EQ(tool::MaskTimes(result.out), row.expectedOut);
         EXPECT_EQ(result.error, "");
     }
 }
@@ -278,42 +333,219 @@ TEST(StatusReader, ReadsTextsStoredWithoutTheirNul)
     RegSetValueExW(key, kTitleValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(title.data()),
                    static_cast<DWORD>(title.size() * sizeof(wchar_t)));
     RegCloseKey(key);
+    const process::StartedProgram started = StartProgramIf(true);
     const tool::Result result = tool::Status({L"--format", L"{title}"});
     EXPECT_EQ(result.exitCode, tool::kExitOk);
     EXPECT_EQ(result.out, Utf8(u8"Без нуля\n"));
 }
 
 // ---------------------------------------------------------------------------
-// Errors.
+// When the key last changed.
 
-struct MissingCase {
+// A time in the reader's form ("2026-12-18T16:30:05Z"), or none.
+std::optional<FILETIME> ParseTime(const std::string& text)
+{
+    SYSTEMTIME utc{};
+    int consumed = 0;
+    if (text.size() != 20 || sscanf(text.c_str(), "%4hu-%2hu-%2huT%2hu:%2hu:%2huZ%n", &utc.wYear, &utc.wMonth,
+                                    &utc.wDay, &utc.wHour, &utc.wMinute, &utc.wSecond, &consumed) != 6 ||
+        consumed != 20) {
+        return std::nullopt;
+    }
+    FILETIME time{};
+    if (!SystemTimeToFileTime(&utc, &time)) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+ULONGLONG Now()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
+constexpr ULONGLONG kTicksPerSecond = 10'000'000;
+
+// What the reader gives for {updated}; the line is filled in only with
+// {playing} in it, TrackBeacon not running.
+std::string UpdatedText()
+{
+    const tool::Result result = tool::Status({L"--format", L"{playing}|{updated}"});
+    EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
+    const std::size_t bar = result.out.find('|');
+    if (bar == std::string::npos || !result.out.ends_with("\n")) {
+        ADD_FAILURE() << "unexpected line: " << result.out;
+        return {};
+    }
+    return result.out.substr(bar + 1, result.out.size() - bar - 2);
+}
+
+TEST(StatusReader, UpdatedIsTheTimeOfTheLastWrite)
+{
+    status_key::Delete();
+    const ULONGLONG beforeWrite = Now();
+    status_values::Write({1, L"T", L"A", L"L"});
+    const ULONGLONG afterWrite = Now();
+    const std::string first = UpdatedText();
+    const auto firstTime = ParseTime(first);
+    ASSERT_TRUE(firstTime.has_value()) << "not a UTC time of the form 2026-12-18T16:30:05Z: \"" << first << "\"";
+    // Whole seconds: the write's second, which began at most a second before.
+    EXPECT_GE(Ticks(*firstTime) + kTicksPerSecond, beforeWrite) << first << " is before the write";
+    EXPECT_LE(Ticks(*firstTime), afterWrite) << first << " is after the write";
+
+    EXPECT_EQ(UpdatedText(), first) << "reading the key changed its time";
+
+    // The next write, in a later second, moves it on.
+    const bool nextSecond = process::PollFor([&] { return Now() >= Ticks(*firstTime) + kTicksPerSecond; },
+                                             "the clock did not reach the next second");
+    ASSERT_TRUE(nextSecond);
+    const HKEY key = status_values::Create();
+    ASSERT_NE(key, nullptr);
+    status_values::WriteText(key, kAlbumValueName, L"L2");
+    RegCloseKey(key);
+    const std::string second = UpdatedText();
+    const auto secondTime = ParseTime(second);
+    ASSERT_TRUE(secondTime.has_value()) << "\"" << second << "\"";
+    EXPECT_GT(Ticks(*secondTime), Ticks(*firstTime)) << "after a later write: " << second << ", before: " << first;
+}
+
+// What a caller of the formatting gets for reports the command line never
+// prints (it reports a missing or faulty key on stderr): the server shows
+// these too.
+struct FormatCase {
     const char* name;
-    bool createKeyWithoutFlag;
-    std::vector<std::wstring> arguments;
+    StatusReport report;
+    std::string json;
+    std::string line;  // for "{playing}|{running}|{title}|{updated}"
+    std::string lines;
 };
+
+TEST(StatusFormat, ReportsWithoutASoundKey)
+{
+    const FormatCase cases[] = {
+        {"no key",
+         {StatusRead{}, true, std::nullopt},
+         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":null})",
+         "false|true||",
+         "no status yet (TrackBeacon has not received an announcement)\n"},
+        {"no key, not running",
+         {StatusRead{}, false, std::nullopt},
+         R"({"playing":false,"title":"","artist":"","album":"","running":false,"updated":null})",
+         "false|false||",
+         "no status yet (TrackBeacon has not received an announcement)\nTrackBeacon is not running\n"},
+        {"values of another type",
+         {StatusRead{KeyState::Faulty, {}, L"Playing is REG_SZ, not REG_DWORD"}, true, L"2026-12-18T16:30:05Z"},
+         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":"2026-12-18T16:30:05Z"})",
+         "false|true||2026-12-18T16:30:05Z",
+         "the status key holds values TrackBeacon did not write (Playing is REG_SZ, not REG_DWORD)\n"},
+    };
+    const LineTemplate lineTemplate = MakeTemplate(L"{playing}|{running}|{title}|{updated}");
+    for (const FormatCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(tool::ToUtf8ForTest(JsonObject(row.report)), row.json);
+        EXPECT_EQ(tool::ToUtf8ForTest(TemplateLine(lineTemplate, row.report)), row.line);
+        EXPECT_EQ(tool::ToUtf8ForTest(ReadableLines(row.report)), row.lines);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Errors.
 
 TEST(StatusReader, NoStatusYetHasItsOwnExitCode)
 {
-    const MissingCase cases[] = {
-        {"no key, readable lines", false, {}},
-        {"no key, json", false, {L"--json"}},
-        {"no key, template", false, {L"--format", L"{title}"}},
-        {"a key without the flag", true, {}},
-    };
-    for (const MissingCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        status_key::Delete();
-        if (row.createKeyWithoutFlag) {
-            const HKEY key = status_values::Create();
-            ASSERT_NE(key, nullptr);
-            status_values::WriteText(key, kTitleValueName, L"orphan");
-            RegCloseKey(key);
-        }
-        const tool::Result result = tool::Status(row.arguments);
+    const std::vector<std::wstring> styles[] = {{}, {L"--json"}, {L"--format", L"{title}"}};
+    status_key::Delete();
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+        const tool::Result result = tool::Status(style);
         EXPECT_EQ(result.exitCode, tool::kExitNoStatus);
         EXPECT_EQ(result.out, "") << "nothing goes to the output when there is no status";
         EXPECT_NE(result.error.find("no status yet"), std::string::npos) << "stderr: " << result.error;
         EXPECT_EQ(tool::LineCount(result.error), 1u) << "stderr: " << result.error;
+    }
+}
+
+// A value as something other than TrackBeacon may leave it.
+struct StoredValue {
+    const wchar_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+std::vector<BYTE> TextBytes(const std::wstring& text)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    return std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t));
+}
+
+std::vector<BYTE> DwordBytes(DWORD value)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(&value);
+    return std::vector<BYTE>(bytes, bytes + sizeof(value));
+}
+
+struct FaultyCase {
+    const char* name;
+    std::vector<const wchar_t*> removed;  // after a sound track was written
+    std::vector<StoredValue> replaced;
+    std::vector<const char*> named;  // each part of the one line on stderr
+};
+
+TEST(StatusReader, ValuesMissingOrOfAnotherTypeAreReportedAsSuch)
+{
+    const FaultyCase cases[] = {
+        {"no Playing", {kPlayingValueName}, {}, {"Playing is missing"}},
+        {"an empty key", {kPlayingValueName, kTitleValueName, kArtistValueName, kAlbumValueName}, {},
+         {"Playing is missing", "Title is missing", "Artist is missing", "Album is missing"}},
+        {"Playing as text", {}, {{kPlayingValueName, REG_SZ, TextBytes(L"1")}}, {"Playing is REG_SZ, not REG_DWORD"}},
+        {"Playing as eight bytes", {}, {{kPlayingValueName, REG_QWORD, std::vector<BYTE>(8, 1)}},
+         {"Playing is REG_QWORD, not REG_DWORD"}},
+        {"Playing as a short REG_DWORD", {}, {{kPlayingValueName, REG_DWORD, std::vector<BYTE>(2, 1)}},
+         {"Playing is a REG_DWORD of 2 bytes, not 4"}},
+        {"Title as a number", {}, {{kTitleValueName, REG_DWORD, DwordBytes(7)}}, {"Title is REG_DWORD, not REG_SZ"}},
+        {"Album as bytes and no Artist", {kArtistValueName}, {{kAlbumValueName, REG_BINARY, {0x41, 0, 0x42, 0}}},
+         {"Artist is missing", "Album is REG_BINARY, not REG_SZ"}},
+    };
+    const process::StartedProgram started = StartProgramIf(true);
+    for (const FaultyCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        status_key::Delete();
+        status_values::Write({1, L"Stale title", L"Stale artist", L"Stale album"});
+        const HKEY key = status_values::Create();
+        ASSERT_NE(key, nullptr);
+        for (const wchar_t* name : row.removed) {
+            RegDeleteValueW(key, name);
+        }
+        for (const StoredValue& value : row.replaced) {
+            RegSetValueExW(key, value.name, 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size()));
+        }
+        RegCloseKey(key);
+
+        for (const std::vector<std::wstring>& style :
+             {std::vector<std::wstring>{}, {L"--json"}, {L"--format", L"{playing}|{title}"}}) {
+            SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+            const tool::Result result = tool::Status(style);
+            EXPECT_EQ(result.exitCode, tool::kExitFailure);
+            EXPECT_EQ(result.out, "") << "a key in an unknown shape shows no track";
+            EXPECT_EQ(tool::LineCount(result.error), 1u) << "stderr: " << result.error;
+            EXPECT_EQ(result.error.find("no status yet"), std::string::npos) << "stderr: " << result.error;
+            EXPECT_NE(result.error.find("values TrackBeacon did not write"), std::string::npos)
+                << "stderr: " << result.error;
+            for (const char* part : row.named) {
+                EXPECT_NE(result.error.find(part), std::string::npos) << "stderr lacks \"" << part << "\": "
+                                                                       << result.error;
+            }
+        }
+        const files::TempFolder folder(L"status-faulty");
+        const std::wstring target = folder.path() + L"\\now playing.txt";
+        files::WriteWholeFile(target, "an older line");
+        const tool::Result written = tool::Status({L"--output", target});
+        EXPECT_EQ(written.exitCode, tool::kExitFailure) << "stderr: " << written.error;
+        EXPECT_EQ(files::ReadWholeFile(target).value_or("(missing)"), "") << "the file keeps a stale line";
     }
 }
 
@@ -332,6 +564,8 @@ TEST(StatusReader, UsageErrorsPrintTheUsage)
         {"stray word", {L"title"}, "unknown argument title"},
         {"--format without a template", {L"--format"}, "--format needs a TEMPLATE"},
         {"unknown field", {L"--format", L"{year}"}, "unknown field {year}"},
+        {"unknown field names the known ones", {L"--format", L"{year}"},
+         "{title} {artist} {album} {playing} {running} {updated}"},
         {"unclosed brace", {L"--format", L"{title"}, "without its }"},
         {"lone closing brace", {L"--format", L"title}"}, "a lone }"},
         {"json and format together", {L"--json", L"--format", L"{title}"}, "once"},
@@ -352,9 +586,10 @@ TEST(StatusReader, UsageErrorsPrintTheUsage)
 
 struct OutputCase {
     const char* name;
+    bool running;
     std::optional<Values> values;  // none: no key
     std::vector<std::wstring> style;
-    std::string expectedFile;  // UTF-8, no newline
+    std::string expectedFile;  // UTF-8, no newline; times as <time>
     DWORD expectedExitCode;
 };
 
@@ -362,12 +597,19 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
 {
     const Values track{1, L"Звезда", L"ヨルシカ", L"🎸"};
     const OutputCase cases[] = {
-        {"default template", track, {}, Utf8(u8"ヨルシカ - Звезда"), tool::kExitOk},
-        {"own template", track, {L"--format", L"♪ {title} ♪"}, Utf8(u8"♪ Звезда ♪"), tool::kExitOk},
-        {"json", track, {L"--json"},
-         Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\"}"), tool::kExitOk},
-        {"stopped empties the file", Values{0, L"", L"", L""}, {}, "", tool::kExitOk},
-        {"no status yet empties the file", std::nullopt, {}, "", tool::kExitNoStatus},
+        {"default template", true, track, {}, Utf8(u8"ヨルシカ - Звезда"), tool::kExitOk},
+        {"own template", true, track, {L"--format", L"♪ {title} ♪"}, Utf8(u8"♪ Звезда ♪"), tool::kExitOk},
+        {"json", true, track, {L"--json"},
+         Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
+              u8"\"running\":true,\"updated\":\"<time>\"}"),
+         tool::kExitOk},
+        {"stopped empties the file", true, Values{0, L"", L"", L""}, {}, "", tool::kExitOk},
+        {"not running empties the file", false, track, {}, "", tool::kExitOk},
+        {"not running, json says so", false, track, {L"--json"},
+         Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
+              u8"\"running\":false,\"updated\":\"<time>\"}"),
+         tool::kExitOk},
+        {"no status yet empties the file", true, std::nullopt, {}, "", tool::kExitNoStatus},
     };
     for (const OutputCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -375,6 +617,7 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
         if (row.values.has_value()) {
             status_values::Write(*row.values);
         }
+        const process::StartedProgram started = StartProgramIf(row.running);
         const files::TempFolder folder(L"status-output");
         const std::wstring target = folder.path() + L"\\now playing.txt";
         files::WriteWholeFile(target, "an older and much longer line that must be gone entirely");
@@ -383,7 +626,7 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
         const tool::Result result = tool::Status(arguments);
         EXPECT_EQ(result.exitCode, row.expectedExitCode) << "stderr: " << result.error;
         EXPECT_EQ(result.out, "") << "the line goes to the file, not to the output";
-        EXPECT_EQ(files::ReadWholeFile(target).value_or("(missing)"), row.expectedFile);
+        EXPECT_EQ(tool::MaskTimes(files::ReadWholeFile(target).value_or("(missing)")), row.expectedFile);
         EXPECT_EQ(folder.Entries().size(), 1u) << "a temporary file was left beside the target";
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <regex>
 #include <source_location>
 #include <string>
 #include <thread>
@@ -230,6 +231,15 @@ inline std::string ToUtf8ForTest(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), byteCount, nullptr,
                         nullptr);
     return bytes;
+}
+
+// The output with every time of the key's "updated" form replaced by
+// "<time>", so that a fixed expectation can be compared with it; a time in
+// any other form stays and fails the comparison.
+inline std::string MaskTimes(const std::string& text)
+{
+    static const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z)");
+    return std::regex_replace(text, time, "<time>");
 }
 
 // Counts the lines of a tool's output.

@@ -3,9 +3,12 @@
 // reader prints what is actually stored, --watch follows every change and
 // never shows a half-written one, and the overlay file is never seen half
 // written.
+#include "announcement.h"
+#include "delivery.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "tools/status_values.h"
 #include "tools/tool_run.h"
 
 #include <windows.h>
@@ -51,7 +54,7 @@ struct SendCase {
     std::wstring title;  // as stored
     std::wstring artist;
     std::wstring album;
-    std::string json;  // what the reader prints for it
+    std::string json;  // what the reader prints for it, up to running and updated
 };
 
 TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
@@ -120,7 +123,8 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         EXPECT_STATUS(row.playing, row.title, row.artist, row.album);
         const tool::Result read = tool::Status({L"--json"});
         EXPECT_EQ(read.exitCode, tool::kExitOk) << "stderr: " << read.error;
-        EXPECT_EQ(read.out, row.json + "\n");
+        EXPECT_EQ(tool::MaskTimes(read.out), row.json.substr(0, row.json.size() - 1) +
+                                                 ",\"running\":true,\"updated\":\"<time>\"}\n");
     }
     EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended during the announcements";
 }
@@ -178,6 +182,45 @@ TEST(SendTool, UsageErrorsPrintTheUsageAndSendNothing)
 }
 
 // ---------------------------------------------------------------------------
+// Whether the reader finds TrackBeacon running: by the file name of the
+// process's exe, letter case ignored, as TrackBeacon's own check finds a
+// copy of itself.
+
+struct RunningCase {
+    const char* name;
+    const wchar_t* fileName;  // of the copy started; none: no copy
+    bool running;
+};
+
+TEST(StatusRunning, FoundByTheExeFileNameLetterCaseIgnored)
+{
+    const RunningCase cases[] = {
+        {"nothing runs", nullptr, false},
+        {"TrackBeacon.exe", L"TrackBeacon.exe", true},
+        {"upper case", L"TRACKBEACON.EXE", true},
+        {"lower case", L"trackbeacon.exe", true},
+        {"another name", L"TrackBeacon-old.exe", false},
+    };
+    status_key::Delete();
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitNotRunning) << "a TrackBeacon runs already";
+    status_values::Write({0, L"", L"", L""});
+    for (const RunningCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<process::ProgramCopy> copy;
+        process::Guard program;
+        if (row.fileName != nullptr) {
+            copy.emplace(row.fileName);
+            program = process::Start(copy->path());
+            ASSERT_NE(process::WaitForWindow(program), nullptr);
+        }
+        const tool::Result result = tool::Status({L"--format", L"{playing} {running}"});
+        EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
+        EXPECT_EQ(result.out, row.running ? "false true\n" : "false false\n");
+        program.Stop();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // trackbeacon-status --watch with the program.
 
 TEST(StatusWatch, PrintsOnceForEachChangeInOrder)
@@ -227,9 +270,11 @@ TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
                                                "the watcher did not notice the key's removal");
     EXPECT_TRUE(toldNoStatus);
     ASSERT_EQ(tool::Send({L"play", L"Two", L"B", L"M"}).exitCode, tool::kExitOk);
-    EXPECT_EQ(WaitForLines(watcher, 2),
-              "{\"playing\":true,\"title\":\"One\",\"artist\":\"A\",\"album\":\"L\"}\n"
-              "{\"playing\":true,\"title\":\"Two\",\"artist\":\"B\",\"album\":\"M\"}\n");
+    EXPECT_EQ(tool::MaskTimes(WaitForLines(watcher, 2)),
+              "{\"playing\":true,\"title\":\"One\",\"artist\":\"A\",\"album\":\"L\",\"running\":true,"
+              "\"updated\":\"<time>\"}\n"
+              "{\"playing\":true,\"title\":\"Two\",\"artist\":\"B\",\"album\":\"M\",\"running\":true,"
+              "\"updated\":\"<time>\"}\n");
 }
 
 // Many announcements in a burst whose three fields carry the same number:
@@ -327,9 +372,13 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
             }
         }
     });
+    // Titles this long are sent in-process, through trackbeacon-send's own
+    // code: as a command line they are near Windows' limit of 32,767 units,
+    // and Wine's CreateProcessW sometimes failed them with error 1359.
     for (int number = 0; number < kAnnouncementCount; ++number) {
         const wchar_t letter = static_cast<wchar_t>(L'a' + number % 26);
-        ASSERT_EQ(tool::Send({L"play", std::wstring(kTitleUnits, letter), L"A", L"L"}).exitCode, tool::kExitOk);
+        const std::string payload = Utf16Payload(PlayingAnnouncement(std::wstring(kTitleUnits, letter), L"A", L"L"));
+        ASSERT_EQ(DeliverPayload(payload), DeliveryResult::Delivered) << "announcement " << number;
     }
     const char lastLetter = static_cast<char>('a' + (kAnnouncementCount - 1) % 26);
     const bool sawLast = process::PollFor(

@@ -16,73 +16,87 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoStatus = 3;
 
-constexpr wchar_t kNoStatusMessage[] =
-    L"trackbeacon-status: no status yet (TrackBeacon has not received an announcement)\n";
+constexpr wchar_t kMessagePrefix[] = L"trackbeacon-status: ";
 
-// The text for a file: one line, no newline; empty when there is no status.
-std::wstring FileText(const StatusArguments& arguments, const StatusRead& read)
+// The text for a file: one line, no newline; empty when the key shows no
+// track.
+std::wstring FileText(const StatusArguments& arguments, const StatusReport& report)
 {
-    if (!read.present) {
+    if (report.read.state != KeyState::Sound) {
         return {};
     }
     if (arguments.style == StatusStyle::Json) {
-        return JsonObject(read.status);
+        return JsonObject(report);
     }
-    return TemplateLine(arguments.lineTemplate, read.status);
+    return TemplateLine(arguments.lineTemplate, report);
 }
 
-std::wstring ConsoleText(const StatusArguments& arguments, const TrackStatus& status)
+std::wstring ConsoleText(const StatusArguments& arguments, const StatusReport& report)
 {
     switch (arguments.style) {
     case StatusStyle::Lines:
-        return ReadableLines(status);
+        return ReadableLines(report);
     case StatusStyle::Json:
-        return JsonObject(status) + L"\n";
+        return JsonObject(report) + L"\n";
     case StatusStyle::Template:
-        return TemplateLine(arguments.lineTemplate, status) + L"\n";
+        return TemplateLine(arguments.lineTemplate, report) + L"\n";
     }
     return {};
 }
 
-// Shows one settled read where the arguments say. False when the output
+// Shows one settled report where the arguments say. False when the output
 // could not be written.
-bool Show(const StatusArguments& arguments, const StatusRead& read)
+bool Show(const StatusArguments& arguments, const StatusReport& report)
 {
-    if (!read.present) {
-        WriteError(kNoStatusMessage);
+    const bool sound = report.read.state == KeyState::Sound;
+    if (!sound) {
+        WriteError(kMessagePrefix + ReadProblem(report.read) + L"\n");
     }
     if (!arguments.outputPath.empty()) {
-        if (!ReplaceFileContents(arguments.outputPath, ToUtf8(FileText(arguments, read)))) {
-            WriteError(L"trackbeacon-status: cannot write " + arguments.outputPath + L"\n");
+        if (!ReplaceFileContents(arguments.outputPath, ToUtf8(FileText(arguments, report)))) {
+            WriteError(kMessagePrefix + (L"cannot write " + arguments.outputPath) + L"\n");
             return false;
         }
         return true;
     }
-    return !read.present || WriteOut(ConsoleText(arguments, read.status));
+    return !sound || WriteOut(ConsoleText(arguments, report));
+}
+
+int ExitCodeOf(KeyState state)
+{
+    switch (state) {
+    case KeyState::Missing:
+        return kExitNoStatus;
+    case KeyState::Faulty:
+        return kExitFailure;
+    case KeyState::Sound:
+        break;
+    }
+    return kExitDone;
 }
 
 int ShowOnce(const StatusArguments& arguments)
 {
-    const std::optional<StatusRead> settled = ReadStatusSettled();
-    if (!settled.has_value()) {
-        WriteError(L"trackbeacon-status: the status kept changing while it was read\n");
+    const std::optional<StatusReport> report = ReadStatusReport();
+    if (!report.has_value()) {
+        WriteError(kMessagePrefix + std::wstring(L"the status kept changing while it was read\n"));
         return kExitFailure;
     }
-    if (!Show(arguments, *settled)) {
+    if (!Show(arguments, *report)) {
         return kExitFailure;
     }
-    return settled->present ? kExitDone : kExitNoStatus;
+    return ExitCodeOf(report->read.state);
 }
 
 int ShowAtEachChange(const StatusArguments& arguments)
 {
     bool failed = false;
-    const bool ended = WatchStatus([&arguments, &failed](const StatusRead& read) {
-        failed = !Show(arguments, read);
+    const bool ended = WatchStatus([&arguments, &failed](const StatusReport& report) {
+        failed = !Show(arguments, report);
         return !failed;
     });
     if (!ended) {
-        WriteError(L"trackbeacon-status: cannot watch the registry\n");
+        WriteError(kMessagePrefix + std::wstring(L"cannot watch the registry\n"));
     }
     return kExitFailure;
 }
@@ -98,7 +112,7 @@ int wmain(int argc, wchar_t** argv)
         return kExitDone;
     }
     if (!arguments.valid) {
-        WriteError(L"trackbeacon-status: " + arguments.problem + L"\n" + kStatusUsage);
+        WriteError(kMessagePrefix + arguments.problem + L"\n" + kStatusUsage);
         return kExitUsage;
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);

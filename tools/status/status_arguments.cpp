@@ -5,17 +5,21 @@
 const wchar_t kStatusUsage[] =
     L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch] [--output FILE]\n"
     L"\n"
-    L"Prints what TrackBeacon last stored under HKCU\\SOFTWARE\\TrackBeacon.\n"
-    L"  (none)             a few readable lines\n"
-    L"  --json             one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":...}\n"
-    L"  --format TEMPLATE  one line; {title} {artist} {album} {playing} are filled in,\n"
-    L"                     {{ and }} are braces. The line is empty when nothing plays,\n"
-    L"                     unless the template names {playing} (then true or false).\n"
+    L"Prints what TrackBeacon last stored under HKCU\\SOFTWARE\\TrackBeacon, whether\n"
+    L"TrackBeacon runs, and when the key last changed.\n"
+    L"  (none)             a few readable lines; one more says when TrackBeacon is not running\n"
+    L"  --json             one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":...,\n"
+    L"                     \"running\":true,\"updated\":\"2026-12-18T16:30:05Z\"} (updated: UTC, or null)\n"
+    L"  --format TEMPLATE  one line; {title} {artist} {album} {playing} {running} {updated}\n"
+    L"                     are filled in, {{ and }} are braces. The line is empty when\n"
+    L"                     nothing plays or TrackBeacon is not running, unless the template\n"
+    L"                     names {playing} (then true or false).\n"
     L"  --watch            keep running and print again at each change\n"
     L"  --output FILE      write the line (default template \"{artist} - {title}\")\n"
     L"                     to FILE in UTF-8 instead, replacing the file in one step\n"
-    L"Exit codes: 0 done, 1 failure (the file could not be written), 2 usage error,\n"
-    L"3 no status yet (TrackBeacon has not received an announcement).\n";
+    L"Exit codes: 0 done, 1 failure (the file could not be written, or the key holds\n"
+    L"values TrackBeacon did not write), 2 usage error, 3 no status yet (TrackBeacon\n"
+    L"has not received an announcement).\n";
 
 namespace {
 

@@ -8,8 +8,10 @@ namespace {
 
 constexpr std::wstring_view kTrue = L"true";
 constexpr std::wstring_view kFalse = L"false";
+constexpr std::wstring_view kNull = L"null";
+constexpr wchar_t kNotRunningLine[] = L"TrackBeacon is not running\n";
 
-enum class Field { Title, Artist, Album, Playing };
+enum class Field { Title, Artist, Album, Playing, Running, Updated };
 
 struct Placeholder {
     std::wstring_view name;  // between the braces
@@ -17,11 +19,12 @@ struct Placeholder {
 };
 
 constexpr std::array kPlaceholders{
-    Placeholder{L"title", Field::Title},
-    Placeholder{L"artist", Field::Artist},
-    Placeholder{L"album", Field::Album},
-    Placeholder{L"playing", Field::Playing},
+    Placeholder{L"title", Field::Title},     Placeholder{L"artist", Field::Artist},
+    Placeholder{L"album", Field::Album},     Placeholder{L"playing", Field::Playing},
+    Placeholder{L"running", Field::Running}, Placeholder{L"updated", Field::Updated},
 };
+
+std::wstring_view Boolean(bool value) { return value ? kTrue : kFalse; }
 
 const Placeholder* FindPlaceholder(std::wstring_view name)
 {
@@ -33,24 +36,43 @@ const Placeholder* FindPlaceholder(std::wstring_view name)
     return nullptr;
 }
 
-std::wstring_view FieldText(Field field, const TrackStatus& status)
+// What the placeholders are filled in from.
+struct LineValues {
+    const TrackStatus& status;
+    const StatusReport& report;
+};
+
+std::wstring_view FieldText(Field field, const LineValues& values)
 {
     switch (field) {
     case Field::Title:
-        return status.title;
+        return values.status.title;
     case Field::Artist:
-        return status.artist;
+        return values.status.artist;
     case Field::Album:
-        return status.album;
+        return values.status.album;
     case Field::Playing:
-        return status.playing ? kTrue : kFalse;
+        return Boolean(values.status.playing);
+    case Field::Running:
+        return Boolean(values.report.running);
+    case Field::Updated:
+        return values.report.updated ? std::wstring_view(*values.report.updated) : std::wstring_view();
     }
     return {};
 }
 
-// Walks the template once; with a status it fills it in, without it only
+std::wstring KnownPlaceholders()
+{
+    std::wstring names;
+    for (const Placeholder& placeholder : kPlaceholders) {
+        names += (names.empty() ? L"{" : L" {") + std::wstring(placeholder.name) + L"}";
+    }
+    return names;
+}
+
+// Walks the template once; with values it fills it in, without them only
 // checks it. Returns the problem, or an empty string.
-std::wstring Expand(std::wstring_view text, const TrackStatus* status, std::wstring* out, bool* namesPlaying)
+std::wstring Expand(std::wstring_view text, const LineValues* values, std::wstring* out, bool* namesPlaying)
 {
     for (std::size_t index = 0; index < text.size(); ++index) {
         const wchar_t unit = text[index];
@@ -77,13 +99,14 @@ std::wstring Expand(std::wstring_view text, const TrackStatus* status, std::wstr
         const std::wstring_view name = text.substr(index + 1, close - index - 1);
         const Placeholder* placeholder = FindPlaceholder(name);
         if (placeholder == nullptr) {
-            return L"unknown field {" + std::wstring(name) + L"} in the template (known: {title} {artist} {album} {playing})";
+            return L"unknown field {" + std::wstring(name) + L"} in the template (known: " + KnownPlaceholders() +
+                   L")";
         }
         if (placeholder->field == Field::Playing && namesPlaying != nullptr) {
             *namesPlaying = true;
         }
-        if (out != nullptr && status != nullptr) {
-            *out += FieldText(placeholder->field, *status);
+        if (out != nullptr && values != nullptr) {
+            *out += FieldText(placeholder->field, *values);
         }
         index = close;
     }
@@ -105,28 +128,56 @@ LineTemplate MakeTemplate(std::wstring_view text)
     return lineTemplate;
 }
 
-std::wstring ReadableLines(const TrackStatus& status)
+std::wstring ReadProblem(const StatusRead& read)
 {
-    if (!status.playing) {
-        return L"Stopped\n";
+    switch (read.state) {
+    case KeyState::Missing:
+        return L"no status yet (TrackBeacon has not received an announcement)";
+    case KeyState::Faulty:
+        return L"the status key holds values TrackBeacon did not write (" + read.fault + L")";
+    case KeyState::Sound:
+        break;
     }
-    return L"Playing\nTitle:  " + status.title + L"\nArtist: " + status.artist + L"\nAlbum:  " + status.album +
-           L"\n";
+    return {};
 }
 
-std::wstring TemplateLine(const LineTemplate& lineTemplate, const TrackStatus& status)
+std::wstring ReadableLines(const StatusReport& report)
 {
+    const TrackStatus& status = report.read.status;
+    std::wstring lines;
+    if (report.read.state != KeyState::Sound) {
+        lines = ReadProblem(report.read) + L"\n";
+    } else if (!status.playing) {
+        lines = L"Stopped\n";
+    } else {
+        lines = L"Playing\nTitle:  " + status.title + L"\nArtist: " + status.artist + L"\nAlbum:  " + status.album +
+                L"\n";
+    }
+    if (!report.running) {
+        lines += kNotRunningLine;
+    }
+    return lines;
+}
+
+std::wstring TemplateLine(const LineTemplate& lineTemplate, const StatusReport& report)
+{
+    // Without TrackBeacon nothing is current: the line of a stop.
+    const TrackStatus stopped;
+    const TrackStatus& status = report.running ? report.read.status : stopped;
     if (!status.playing && !lineTemplate.namesPlaying) {
         return {};
     }
     std::wstring line;
-    Expand(lineTemplate.text, &status, &line, nullptr);
+    const LineValues values{status, report};
+    Expand(lineTemplate.text, &values, &line, nullptr);
     return line;
 }
 
-std::wstring JsonObject(const TrackStatus& status)
+std::wstring JsonObject(const StatusReport& report)
 {
-    return L"{\"playing\":" + std::wstring(status.playing ? kTrue : kFalse) + L",\"title\":" +
-           JsonString(status.title) + L",\"artist\":" + JsonString(status.artist) + L",\"album\":" +
-           JsonString(status.album) + L"}";
+    const TrackStatus& status = report.read.status;
+    return L"{\"playing\":" + std::wstring(Boolean(status.playing)) + L",\"title\":" + JsonString(status.title) +
+           L",\"artist\":" + JsonString(status.artist) + L",\"album\":" + JsonString(status.album) +
+           L",\"running\":" + std::wstring(Boolean(report.running)) + L",\"updated\":" +
+           (report.updated ? JsonString(*report.updated) : std::wstring(kNull)) + L"}";
 }

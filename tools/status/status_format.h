@@ -1,13 +1,13 @@
-// The three ways trackbeacon-status shows the status.
+// The ways trackbeacon-status shows a status report.
 #pragma once
 
-#include "track_status.h"
+#include "status_report.h"
 
 #include <string>
 #include <string_view>
 
-// A template with {title}, {artist}, {album} and {playing}; {{ and }} stand
-// for single braces.
+// A template with {title}, {artist}, {album}, {playing}, {running} and
+// {updated}; {{ and }} stand for single braces.
 struct LineTemplate {
     std::wstring text;
     bool namesPlaying = false;  // holds {playing}
@@ -17,14 +17,25 @@ struct LineTemplate {
 std::wstring TemplateProblem(std::wstring_view text);
 LineTemplate MakeTemplate(std::wstring_view text);
 
-// A few readable lines, each ending with a newline.
-std::wstring ReadableLines(const TrackStatus& status);
+// Why a read shows no track, as a phrase without a newline: the key is
+// missing, or which values are missing or of another type. Empty when the
+// key is sound.
+std::wstring ReadProblem(const StatusRead& read);
 
-// The line the template gives, without a newline. When nothing plays it is
-// empty, unless the template names {playing}: then it is filled in (with
-// {playing} false), so that a script can tell a stop from a track.
-std::wstring TemplateLine(const LineTemplate& lineTemplate, const TrackStatus& status);
+// A few readable lines, each ending with a newline: the track or "Stopped"
+// (or the read's problem), then a line saying that TrackBeacon is not
+// running, when it is not.
+std::wstring ReadableLines(const StatusReport& report);
 
-// One JSON object on one line, without a newline: playing as a boolean, the
-// three texts as strings.
-std::wstring JsonObject(const TrackStatus& status);
+// The line the template gives, without a newline. When nothing plays, or
+// TrackBeacon is not running, the line is what it is after a stop: empty,
+// unless the template names {playing}; then it is filled in with {playing}
+// false and empty texts, so that a script can tell a stop from a track.
+// {updated} is empty when the key is missing.
+std::wstring TemplateLine(const LineTemplate& lineTemplate, const StatusReport& report);
+
+// One JSON object on one line, without a newline: playing, title, artist,
+// album, running, updated, in this order; updated is null when the key is
+// missing. The values are the stored ones, also while TrackBeacon is not
+// running (running says so).
+std::wstring JsonObject(const StatusReport& report);

@@ -6,10 +6,17 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 // Opens HKCU\SOFTWARE\TrackBeacon with the given access; null when missing.
 HKEY OpenStatusKey(REGSAM access);
 
-// One pass over the four values of an open key. A missing "Playing" value,
-// or one that is not a 4-byte REG_DWORD, reads as no status; a missing or
-// non-string text value reads as empty.
+// One pass over the four values of an open key. "Playing" must be a 4-byte
+// REG_DWORD and the three texts strings; a value that is missing or of
+// another type makes the read Faulty, with each such value named.
 StatusRead ReadStatusValues(HKEY key);
+
+// The key's last write time as ISO 8601 UTC with a Z; none when it cannot
+// be read.
+std::optional<std::wstring> KeyWriteTime(HKEY key);

@@ -1,5 +1,6 @@
 #include "status_watch.h"
 
+#include "program_process.h"
 #include "settled_read.h"
 #include "status_key_reader.h"
 
@@ -33,6 +34,18 @@ std::optional<StatusRead> ReadArmedKey(HKEY key, HANDLE event)
                        });
 }
 
+// The settled report of an open, armed key; none when it kept changing.
+std::optional<StatusReport> ReportOfArmedKey(HKEY key, HANDLE event)
+{
+    std::optional<StatusRead> settled = ReadArmedKey(key, event);
+    if (!settled.has_value()) {
+        return std::nullopt;
+    }
+    return StatusReport{std::move(*settled), IsProgramRunning(), KeyWriteTime(key)};
+}
+
+StatusReport ReportOfMissingKey() { return StatusReport{StatusRead{}, IsProgramRunning(), std::nullopt}; }
+
 struct Handles {
     HANDLE keyEvent = nullptr;
     HANDLE parentEvent = nullptr;
@@ -64,21 +77,21 @@ struct Handles {
 
 }  // namespace
 
-std::optional<StatusRead> ReadStatusSettled()
+std::optional<StatusReport> ReadStatusReport()
 {
     Handles handles;
     handles.key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
     if (handles.key == nullptr) {
-        return StatusRead{};
+        return ReportOfMissingKey();
     }
     handles.keyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (handles.keyEvent == nullptr || !Arm(handles.key, kValueChanges, handles.keyEvent)) {
         return std::nullopt;
     }
-    return ReadArmedKey(handles.key, handles.keyEvent);
+    return ReportOfArmedKey(handles.key, handles.keyEvent);
 }
 
-bool WatchStatus(const std::function<bool(const StatusRead&)>& show)
+bool WatchStatus(const std::function<bool(const StatusReport&)>& show)
 {
     Handles handles;
     handles.keyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -86,7 +99,7 @@ bool WatchStatus(const std::function<bool(const StatusRead&)>& show)
     if (handles.keyEvent == nullptr || handles.parentEvent == nullptr) {
         return false;
     }
-    std::optional<StatusRead> lastShown;
+    std::optional<StatusReport> lastShown;
     for (;;) {
         // Both are armed before the read, so that a change made while
         // reading wakes the next round.
@@ -95,10 +108,11 @@ bool WatchStatus(const std::function<bool(const StatusRead&)>& show)
             return false;
         }
         handles.key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
-        std::optional<StatusRead> settled = StatusRead{};
+        std::optional<StatusReport> settled = ReportOfMissingKey();
         if (handles.key != nullptr) {
-            settled = Arm(handles.key, kValueChanges, handles.keyEvent) ? ReadArmedKey(handles.key, handles.keyEvent)
-                                                                        : std::nullopt;
+            settled = Arm(handles.key, kValueChanges, handles.keyEvent)
+                          ? ReportOfArmedKey(handles.key, handles.keyEvent)
+                          : std::nullopt;
         }
         // Unsettled: the writes go on and will signal again.
         if (settled.has_value() && settled != lastShown) {

@@ -2,17 +2,17 @@
 // for the registry to report changes (no polling).
 #pragma once
 
-#include "track_status.h"
+#include "status_report.h"
 
 #include <functional>
 #include <optional>
 
-// The key's settled state, or none when it kept changing. Takes at least
-// kQuietMs.
-std::optional<StatusRead> ReadStatusSettled();
+// The key's settled state with its write time and whether TrackBeacon runs;
+// none when the key kept changing. Takes at least kQuietMs.
+std::optional<StatusReport> ReadStatusReport();
 
-// Calls show with the settled status at the start and after every change
-// that gives a status other than the one last shown, also when the key is
-// removed (a read that is not present) or created again. Returns false when
+// Calls show with the settled report at the start and after every change
+// that gives a report other than the one last shown, also when the key is
+// removed (a read that is Missing) or created again. Returns false when
 // the registry cannot be watched, true when show returns false.
-bool WatchStatus(const std::function<bool(const StatusRead&)>& show);
+bool WatchStatus(const std::function<bool(const StatusReport&)>& show);
