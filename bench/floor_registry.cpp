@@ -1,4 +1,4 @@
-// The mandated-work floor: for every WM_COPYDATA it makes exactly the
+// The registry floor: for every WM_COPYDATA it makes exactly the
 // registry calls that storing one playing notice takes (create or open the
 // status key, the three strings, the flag, flush, close), with the strings of
 // the typical announcement and no parsing. Whatever TrackBeacon spends above

@@ -1,7 +1,7 @@
 // What TrackBeacon costs the machine while it runs: the size of its file, its
 // private bytes and handles when idle and after many announcements, the CPU
 // it uses while idle, and how long it takes from CreateProcessW to a window a
-// player can find, beside the mandated-work floor receiver.
+// player can find, beside the registry floor receiver.
 #include "child_process.h"
 #include "floor_classes.h"
 #include "instance_check.h"
@@ -93,9 +93,9 @@ int wmain(int argc, wchar_t** argv)
     const double floorStart = Median(floorMs);
     const std::string starts = ", median of " + std::to_string(settings.startCount);
     ReportRow(benchmark, "CreateProcessW to window, TrackBeacon" + starts, Fixed(programStart, 1) + " ms", "", "");
-    ReportRow(benchmark, "CreateProcessW to window, mandated-work floor" + starts, Fixed(floorStart, 1) + " ms", "",
+    ReportRow(benchmark, "CreateProcessW to window, registry floor" + starts, Fixed(floorStart, 1) + " ms", "",
               "");
-    ReportRow(benchmark, "start-up, TrackBeacon / mandated-work floor", Fixed(programStart / floorStart, 2), "", "");
+    ReportRow(benchmark, "start-up, TrackBeacon / registry floor", Fixed(programStart / floorStart, 2), "", "");
 
     ChildProcess program;
     HWND window = nullptr;

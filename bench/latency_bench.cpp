@@ -1,6 +1,6 @@
 // How long a player's SendMessageW waits on one typical announcement: sent to
 // the running TrackBeacon.exe and, interleaved in the same rounds, to the
-// transport floor (returns 0 at once) and to the mandated-work floor (the
+// transport floor (returns 0 at once) and to the registry floor (the
 // registry calls of one playing notice, nothing else). Only the ratios mean
 // something; the absolute figures are those of this machine and Wine.
 #include "child_process.h"
@@ -72,7 +72,7 @@ int wmain(int argc, wchar_t** argv)
 
     Receiver receivers[] = {
         {"transport floor", kTransportFloorImage, kTransportFloorClassName, {}, nullptr, {}, 0},
-        {"mandated-work floor", kRegistryFloorImage, kRegistryFloorClassName, {}, nullptr, {}, 0},
+        {"registry floor", kRegistryFloorImage, kRegistryFloorClassName, {}, nullptr, {}, 0},
         {"TrackBeacon", kImageName, kReceiverClassName, {}, nullptr, {}, 0},
     };
     constexpr int kReceiverCount = sizeof(receivers) / sizeof(receivers[0]);
@@ -117,9 +117,9 @@ int wmain(int argc, wchar_t** argv)
     const double medianRatio = Median(program.microseconds) / Median(floor.microseconds);
     const double tailRatio =
         Percentile(program.microseconds, kTailShare) / Percentile(floor.microseconds, kTailShare);
-    ReportRow(benchmark, "TrackBeacon / mandated-work floor, median", Fixed(medianRatio, 3),
+    ReportRow(benchmark, "TrackBeacon / registry floor, median", Fixed(medianRatio, 3),
               "<= " + Fixed(kTargetMedianRatio, 2), Verdict(medianRatio <= kTargetMedianRatio));
-    ReportRow(benchmark, "TrackBeacon / mandated-work floor, p99", Fixed(tailRatio, 3), "", "");
+    ReportRow(benchmark, "TrackBeacon / registry floor, p99", Fixed(tailRatio, 3), "", "");
     // The same ratio block by block shows how much of the difference is the
     // machine's noise rather than TrackBeacon's own work.
     std::vector<double> blockRatios;
@@ -132,12 +132,12 @@ int wmain(int argc, wchar_t** argv)
         blockRatios.push_back(Median(slice(program)) / Median(slice(floor)));
     }
     ReportRow(benchmark,
-              "TrackBeacon / mandated-work floor, medians of blocks of " + std::to_string(blockSamples) +
+              "TrackBeacon / registry floor, medians of blocks of " + std::to_string(blockSamples) +
                   " sends: lowest / median / highest",
               Fixed(Percentile(blockRatios, 0.0), 3) + " / " + Fixed(Median(blockRatios), 3) + " / " +
                   Fixed(Percentile(blockRatios, 1.0), 3),
               "", "");
-    ReportRow(benchmark, "mandated-work floor / transport floor, median",
+    ReportRow(benchmark, "registry floor / transport floor, median",
               Fixed(Median(floor.microseconds) / Median(transport.microseconds), 2), "", "");
     ReportRow(benchmark, "TrackBeacon / transport floor, median",
               Fixed(Median(program.microseconds) / Median(transport.microseconds), 2), "", "");

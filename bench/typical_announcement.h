@@ -1,5 +1,5 @@
 // One ordinary announcement, as a player sends it when a track starts, and
-// the three strings it carries. The mandated-work floor receiver writes these
+// the three strings it carries. The registry floor receiver writes these
 // strings, so that it and TrackBeacon store exactly the same data.
 #pragma once
 

@@ -277,6 +277,52 @@ TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
               "\"updated\":\"<time>\"}\n");
 }
 
+// TrackBeacon's end is noticed at once, however it ends, and a new start
+// within two seconds; each prints again. The line names {playing}, so that
+// it is filled in also while TrackBeacon is not running (as after a stop).
+constexpr DWORD kEndNoticedMs = 1000;
+constexpr DWORD kStartNoticedMs = 2000;
+
+struct EndCase {
+    const char* name;
+    bool closed;  // asked to close (WM_CLOSE), else terminated
+};
+
+TEST(StatusWatch, SeesTrackBeaconEndAtOnceAndStartWithinTwoSeconds)
+{
+    const EndCase cases[] = {{"closed", true}, {"terminated", false}};
+    const std::string playing = "true|true|Song\n";
+    const std::string ended = "false|false|\n";
+    for (const EndCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        status_key::Delete();
+        process::StartedProgram started = process::StartProgram();
+        ASSERT_NE(started.receiver, nullptr);
+        ASSERT_EQ(tool::Send({L"play", L"Song", L"Band", L"Record"}).exitCode, tool::kExitOk);
+        tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{playing}|{running}|{title}"});
+        ASSERT_EQ(WaitForLines(watcher, 1), playing);
+
+        if (row.closed) {
+            SendMessageTimeoutW(started.receiver, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, process::kPatienceMs, nullptr);
+        } else {
+            TerminateProcess(started.program.handle(), process::kTerminatedByTest);
+        }
+        ASSERT_TRUE(process::WaitForExit(started.program).has_value());
+        const auto afterEnd = process::PollWithin(
+            kEndNoticedMs, [&] { return watcher.Out() == playing + ended; }, "the watcher did not print the end");
+        EXPECT_TRUE(afterEnd) << "printed: " << watcher.Out();
+
+        process::StartedProgram again;
+        again.program = process::Start(process::ProgramPath());
+        const auto afterStart = process::PollWithin(
+            kStartNoticedMs, [&] { return watcher.Out() == playing + ended + playing; },
+            "the watcher did not print the new start");
+        EXPECT_TRUE(afterStart) << "printed: " << watcher.Out();
+        EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";
+        EXPECT_EQ(watcher.Error(), "");
+    }
+}
+
 // Many announcements in a burst whose three fields carry the same number:
 // a torn read would print fields of two different numbers on one line. Long
 // fields make each update take long enough to be caught in the middle.
