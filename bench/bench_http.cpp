@@ -19,6 +19,7 @@ constexpr std::size_t kReadChunkByteCount = 4096;
 constexpr char kEventEnd[] = "\n\n";
 constexpr char kStatusEventName[] = "event: status\n";
 constexpr char kDataField[] = "data: ";
+constexpr char kCommentMark = ':';
 
 }  // namespace
 
@@ -85,4 +86,23 @@ std::string BenchConnection::NextStatusData()
         }
         events_.append(chunk, byteCount);
     }
+}
+
+int BenchConnection::ArrivedComments()
+{
+    beast::error_code error;
+    while (stream_.socket().available(error) > 0 && !error) {
+        char chunk[kReadChunkByteCount];
+        const std::size_t byteCount = stream_.socket().read_some(net::buffer(chunk), error);
+        if (error) {
+            break;
+        }
+        events_.append(chunk, byteCount);
+    }
+    int comments = 0;
+    for (auto end = events_.find(kEventEnd); end != std::string::npos; end = events_.find(kEventEnd)) {
+        comments += events_.front() == kCommentMark ? 1 : 0;
+        events_.erase(0, end + sizeof(kEventEnd) - 1);
+    }
+    return comments;
 }

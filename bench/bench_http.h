@@ -23,6 +23,9 @@ public:
     // The data line of the next event named "status"; comments and other
     // fields are skipped. Empty when the stream ends.
     std::string NextStatusData();
+    // Reads what has arrived so far, without waiting, and counts the comment
+    // events (heartbeats) among the whole events in it.
+    int ArrivedComments();
 
 private:
     boost::asio::io_context context_;

@@ -39,7 +39,6 @@ constexpr double kMicrosecondsPerSecond = 1e6;
 constexpr double kMillisecondsPerSecond = 1e3;
 constexpr double kTailShare = 0.99;
 constexpr int kConcurrentClients = 64;
-constexpr int kHeartbeatSeconds = 15;
 const int kStreamCounts[] = {0, 8, 64};
 constexpr int kIdleStreamCount = 8;
 
@@ -240,13 +239,19 @@ int Run(const Settings& settings)
             std::fprintf(stderr, "serve_bench: an event stream did not open\n");
             return 1;
         }
+        for (const auto& stream : streams) {
+            stream->ArrivedComments();  // what came before the measured stretch
+        }
         const double cpuBefore = CpuMilliseconds(serverProcess);
         Sleep(settings.idleMs);  // the measured stretch of idling, not a wait for anything
         const double cpuIdle = CpuMilliseconds(serverProcess) - cpuBefore;
-        const auto heartbeats = streamCount * static_cast<int>(settings.idleMs / 1000 / kHeartbeatSeconds);
+        int heartbeats = 0;
+        for (const auto& stream : streams) {
+            heartbeats += stream->ArrivedComments();
+        }
         ReportRow(benchmark,
-                  "CPU time over " + idleSeconds + " idle with " + std::to_string(streamCount) + " streams open (" +
-                      std::to_string(heartbeats) + " heartbeats due)",
+                  "CPU time over " + idleSeconds + " idle with " + std::to_string(streamCount) +
+                      " streams open (heartbeats received: " + std::to_string(heartbeats) + ")",
                   Fixed(cpuIdle, 1) + " ms", "", "");
     }
     streams.clear();

@@ -183,7 +183,8 @@ class AbuseTest(unittest.TestCase):
         def sequential():
             statuses = [status_code(self.server) for _ in range(SEQUENTIAL_COUNT)]
             failed = [(i, s) for i, s in enumerate(statuses) if s != 200]
-            self.assertEqual(failed, [], f"{SEQUENTIAL_COUNT} sequential requests: the ones not answered 200")
+            self.assertEqual(len(failed), 0, f"{SEQUENTIAL_COUNT} sequential requests: {len(failed)} not answered "
+                             f"200, the first (number, answer): {failed[:3]}")
 
         def concurrent():
             statuses = []
@@ -201,7 +202,8 @@ class AbuseTest(unittest.TestCase):
                 thread.join(timeout=serve_run.REQUEST_TIMEOUT_S * REQUESTS_PER_CLIENT)
             failed = [s for s in statuses if s != 200]
             self.assertEqual(len(statuses), CONCURRENT_CLIENTS * REQUESTS_PER_CLIENT, "concurrent: answers counted")
-            self.assertEqual(failed, [], f"{CONCURRENT_CLIENTS} concurrent clients: the answers other than 200")
+            self.assertEqual(len(failed), 0, f"{CONCURRENT_CLIENTS} concurrent clients: {len(failed)} answers other "
+                             f"than 200, the first: {failed[:3]}")
 
         for name, abuse in (("sequential", sequential), ("concurrent", concurrent)):
             with self.subTest(name):
