@@ -88,7 +88,8 @@ if [ -z "$smoke" ]; then
         echo "(Boost.Beast over Winsock, as a Windows overlay or chat bot reaches the server), so that"
         echo "SendMessageW's return and the event's arrival are read on one clock; each request on a kept-alive"
         echo "connection, alternating between the status server and the floor server. An announcement's event"
-        echo "cannot come sooner than the settled read's quiet time, stated beside it."
+        echo "cannot come sooner than the settled read's quiet time, stated beside it. Wine counts another"
+        echo "process's CPU time in the kernel's 10 ms ticks: 0.0 ms means less than one tick."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"
