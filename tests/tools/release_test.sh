@@ -29,7 +29,8 @@ $package/TrackBeacon.exe
 $package/trackbeacon-send.exe
 $package/trackbeacon-status.exe"
 # What a static mingw-w64 exe may import: the system's own DLLs.
-system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
+# ws2_32 and mswsock: the sockets of trackbeacon-status --serve.
+system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll ws2_32.dll mswsock.dll "
 
 for run in a b; do
     if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
