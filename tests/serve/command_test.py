@@ -71,6 +71,12 @@ class StartTest(unittest.TestCase):
         self.assertEqual(code, EXIT_PORT_IN_USE, stderr)
         self.assertIn("visible to the network", stderr)
 
+    def test_a_name_is_no_address(self):
+        code, stderr = failed_start("--listen", "localhost")
+        self.assertEqual(code, EXIT_PORT_IN_USE, stderr)
+        self.assertIn("numeric", stderr)
+        self.assertNotIn("visible to the network", stderr)
+
     def test_bad_command_lines_are_usage_errors(self):
         cases = [
             ("port too big", ["--serve", "--port", "65536"]),

@@ -51,8 +51,10 @@ class Server:
     Use as a context manager, or call start() and stop() (also on failure).
     """
 
-    def __init__(self, bin_dir, *args, env=None):
-        self.exe = os.path.join(bin_dir, SERVER_EXE)
+    def __init__(self, bin_dir, *args, env=None, exe=None):
+        """exe: another copy of the exe to run (one with a name of its own
+        can be told apart from the other servers of the session)."""
+        self.exe = exe or os.path.join(bin_dir, SERVER_EXE)
         self.args = list(args)
         if "--port" not in self.args:
             self.args += ["--port", "0"]

@@ -70,7 +70,7 @@ int ServeStatus(const StatusArguments& arguments)
 {
     const std::string address = ToUtf8(arguments.listenAddress);
     // Said before listening, so that it is said even when listening fails.
-    if (!IsLoopbackAddress(address)) {
+    if (IsAddressBeyondLoopback(address)) {
         WriteError(kMessagePrefix + (L"--listen " + arguments.listenAddress) +
                    L": the status is visible to the network, not only to this machine\n");
     }
