@@ -25,10 +25,10 @@ EventStream::EventStream(ServerState& state, net::ip::tcp::socket socket, LineTe
 
 EventStream::~EventStream() { state_.StreamClosed(this); }
 
-void EventStream::Start(std::string header)
+void EventStream::Start()
 {
     state_.StreamOpened(this, shared_from_this());
-    Queue(std::move(header) + "retry: " + std::to_string(kReconnectDelayMs) + "\n\n" +
+    Queue("retry: " + std::to_string(kReconnectDelayMs) + "\n\n" +
           StatusEvent(*state_.report, lineTemplate_));
     WatchForClose();
 }

@@ -16,13 +16,13 @@
 
 class EventStream : public std::enable_shared_from_this<EventStream> {
 public:
-    // header: the response's status line and headers, already serialised.
+    // socket: a connection whose response header has been sent.
     EventStream(ServerState& state, boost::asio::ip::tcp::socket socket, LineTemplate lineTemplate);
     ~EventStream();
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
-    void Start(std::string header);
+    void Start();
     void SendStatus();
     void SendHeartbeat();
     void Close();

@@ -9,7 +9,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <sstream>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -128,12 +127,30 @@ void HttpSession::Answer()
         Send(std::move(answer.response), drainAfter);
         return;
     }
-    // The connection leaves this session for an event stream of its own.
-    std::ostringstream header;
-    header << answer.response.base();
-    stream_.expires_never();
-    auto stream = std::make_shared<EventStream>(state_, stream_.release_socket(), std::move(*answer.streamTemplate));
-    stream->Start(header.str());
+    StartStream(std::move(answer.response), std::move(*answer.streamTemplate));
+}
+
+// The stream's header goes out through Beast like any response; then the
+// connection leaves this session for an event stream of its own.
+void HttpSession::StartStream(HttpResponse header, LineTemplate lineTemplate)
+{
+    auto held = std::make_shared<HttpResponse>(std::move(header));
+    auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*held);
+    response_ = held;
+    stream_.expires_after(kWriteTimeout);
+    http::async_write_header(
+        stream_, *serializer,
+        [self = shared_from_this(), held, serializer, lineTemplate = std::move(lineTemplate)](
+            const beast::error_code& error, std::size_t) mutable {
+            self->response_.reset();
+            if (error || self->state_.stopping) {
+                self->Close();
+                return;
+            }
+            self->stream_.expires_never();
+            std::make_shared<EventStream>(self->state_, self->stream_.release_socket(), std::move(lineTemplate))
+                ->Start();
+        });
 }
 
 // drainAfter: the client may still be sending (a refused or unread

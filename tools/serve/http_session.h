@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server_state.h"
+#include "status_format.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -30,6 +31,8 @@ private:
     void OnRead(const boost::system::error_code& error);
     void Answer();
     void Send(boost::beast::http::response<boost::beast::http::string_body> response, bool drainAfter);
+    void StartStream(boost::beast::http::response<boost::beast::http::string_body> header,
+                     LineTemplate lineTemplate);
     void HalfCloseAndDrain();
     void Drain();
 

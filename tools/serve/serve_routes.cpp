@@ -20,6 +20,8 @@ constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr std::string_view kEventStreamType = "text/event-stream";
 constexpr std::string_view kAllowedMethods = "GET, HEAD";
 constexpr std::string_view kNoStore = "no-store";
+// Browsers take each answer as the type it names, never as a guess.
+constexpr std::string_view kContentTypeOptions = "X-Content-Type-Options";
 constexpr std::string_view kNoSniff = "nosniff";
 
 HttpResponse Response(http::status status, std::string_view contentType, std::string body, const HttpRequest& request)
@@ -27,7 +29,7 @@ HttpResponse Response(http::status status, std::string_view contentType, std::st
     HttpResponse response{status, request.version()};
     response.set(http::field::content_type, contentType);
     response.set(http::field::cache_control, kNoStore);
-    response.set("X-Content-Type-Options", kNoSniff);
+    response.set(kContentTypeOptions, kNoSniff);
     response.keep_alive(request.keep_alive());
     response.body() = std::move(body);
     response.prepare_payload();
@@ -83,7 +85,7 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
     HttpResponse response{http::status::ok, request.version()};
     response.set(http::field::content_type, kEventStreamType);
     response.set(http::field::cache_control, kNoStore);
-    response.set("X-Content-Type-Options", kNoSniff);
+    response.set(kContentTypeOptions, kNoSniff);
     response.keep_alive(false);
     return {std::move(response), std::move(requested.lineTemplate)};
 }
