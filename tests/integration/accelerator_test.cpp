@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,13 +92,24 @@ std::vector<Key> Characters(UINT message, LPARAM lParam, const std::vector<WPARA
     return keys;
 }
 
+size_t DialogsCreated(drive::WindowCreations& copy)
+{
+    size_t dialogs = 0;
+    for (const auto& created : copy.Classes()) {
+        dialogs += created == drive::kDialogClassName ? 1u : 0u;
+    }
+    return dialogs;
+}
+
 // Posts the row's keys to a copy of the program, then command 104 as the
-// menu would give it, then a close request. A thread handles what is posted
-// to it in order, whichever loop runs, so the About boxes that the copy
-// creates before it ends are those the keys opened and the one of command
-// 104; and the copy ends with 0 only if the close request reached a window
-// that no key had destroyed before. The count of boxes the keys opened, or
-// nothing when the copy did not run to that end.
+// menu gives it. A thread handles what is posted to it in order, whichever
+// loop runs, so the About boxes that the copy creates are those the keys
+// opened and then the one of command 104. They are counted as they are
+// created; the close request that ends the copy follows only once the boxes
+// expected have been seen, as a box's class cannot be read once it is gone.
+// The copy ends with 0 only if the close request reached a window that no
+// key had destroyed. The count of boxes the keys opened, or nothing when the
+// copy did not get that far.
 std::optional<size_t> BoxesOpenedBy(const Row& row)
 {
     drive::WindowCreations copy(process::ProgramPath());
@@ -118,22 +130,20 @@ std::optional<size_t> BoxesOpenedBy(const Row& row)
             PostMessageW(receiver, key.message, key.character, key.lParam);
         }
         PostMessageW(receiver, WM_COMMAND, MAKEWPARAM(ID_CMD_ABOUT, 0), 0);
+        const size_t expected = row.boxes + 1;
+        const bool seen = process::PollFor(
+            [&] { return DialogsCreated(copy) >= expected && !drive::AboutBoxesOf(copy.program().id()).empty(); },
+            std::to_string(expected) + " About boxes did not open (command 104 after the keys opens one)");
+        if (!seen) {
+            return DialogsCreated(copy) == 0 ? std::nullopt : std::optional<size_t>(DialogsCreated(copy) - 1);
+        }
         PostMessageW(receiver, WM_CLOSE, 0, 0);
-        const auto exitCode = process::WaitForExit(copy.program());
-        if (exitCode != std::optional<DWORD>(exit_code::kNormal)) {
+        if (process::WaitForExit(copy.program()) != std::optional<DWORD>(exit_code::kNormal)) {
             ADD_FAILURE() << "the copy did not end through the close request after the keys";
             return std::nullopt;
         }
     }
-    size_t boxes = 0;
-    for (const auto& created : copy.Classes()) {
-        boxes += created == drive::kDialogClassName ? 1u : 0u;
-    }
-    if (boxes == 0) {
-        ADD_FAILURE() << "command 104 after the keys opened no box: a key ended the program first";
-        return std::nullopt;
-    }
-    return boxes - 1;
+    return DialogsCreated(copy) - 1;
 }
 
 TEST(Accelerators, AltQuestionMarkAndAltSlashOpenTheAboutBox)

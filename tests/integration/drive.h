@@ -127,10 +127,12 @@ private:
         return watched;
     }
 
-    static void CALLBACK OnCreate(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND window, LONG object, LONG child,
+    static void CALLBACK OnCreate(HWINEVENTHOOK hook, DWORD /*event*/, HWND window, LONG object, LONG child,
                                   DWORD /*thread*/, DWORD /*time*/)
     {
-        if (Watched() == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF) {
+        // Wine still delivers events that were on their way when an earlier
+        // watch unhooked: they belong to another process.
+        if (Watched() == nullptr || hook != Watched()->hook_ || object != OBJID_WINDOW || child != CHILDID_SELF) {
             return;
         }
         wchar_t className[256] = {};

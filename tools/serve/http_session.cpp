@@ -137,12 +137,14 @@ void HttpSession::StartStream(HttpResponse header, LineTemplate lineTemplate)
     auto held = std::make_shared<HttpResponse>(std::move(header));
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*held);
     response_ = held;
+    ++state_.startingStreamCount;
     stream_.expires_after(kWriteTimeout);
     http::async_write_header(
         stream_, *serializer,
         [self = shared_from_this(), held, serializer, lineTemplate = std::move(lineTemplate)](
             const beast::error_code& error, std::size_t) mutable {
             self->response_.reset();
+            --self->state_.startingStreamCount;
             if (error || self->state_.stopping) {
                 self->Close();
                 return;

@@ -78,7 +78,7 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
         response.erase(http::field::content_length);
         return {std::move(response), std::nullopt};
     }
-    if (state.streams.size() >= kMaxEventStreamCount) {
+    if (state.StreamCount() >= kMaxEventStreamCount) {
         return {BusyAnswer(request.version()), std::nullopt};
     }
     // The stream has no length: it ends when the connection does.

@@ -32,6 +32,9 @@ struct ServerState {
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
     std::unordered_map<EventStream*, std::weak_ptr<EventStream>> streams;
     std::size_t refusalCount = 0;  // sessions among them that only answer 503
+    std::size_t startingStreamCount = 0;  // sessions among them sending a stream's header
+
+    std::size_t StreamCount() const { return streams.size() + startingStreamCount; }
 
     std::size_t ConnectionCount() const { return sessions.size() - refusalCount + streams.size(); }
 
