@@ -38,6 +38,10 @@ class LivePathTest(unittest.TestCase):
     def setUp(self):
         self.program = status_tools.Program(BIN_DIR).start()
         self.addCleanup(self.program.stop)
+        # Every case starts from a stop, whatever an earlier test left in the
+        # key: an announcement of the track already stored changes nothing,
+        # and so would give no event.
+        status_tools.send(BIN_DIR, "stop")
         self.server = Server(BIN_DIR).start()
         self.addCleanup(self.server.stop)
         self.events = EventReader(self.server)
