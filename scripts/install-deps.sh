@@ -11,6 +11,7 @@ packages=(
     wine wine64 fonts-wine xvfb xauth                      # running it under Wine
     clang googletest libbenchmark-dev                      # host build, tests, fuzzing, benchmarks
     zip unzip
+    python3-yaml python3-jsonschema python3-rfc3987        # release manifests checked against their schemas
     valgrind                                               # instruction counts of the benchmarks
     chromium nodejs                                        # the overlay page's browser tests
 )

@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
-# release.sh [DIST]
+# release.sh [--base-url URL] [DIST]
 #
 # Builds the release package in DIST (default dist/): the folder
 # TrackBeacon-<version>/ with TrackBeacon.exe, trackbeacon-send.exe,
-# trackbeacon-status.exe, README.md and LICENSE; the same as
-# TrackBeacon-<version>.zip; and SHA256SUMS over all of them.
+# trackbeacon-status.exe, README.md, CHANGELOG.md and LICENSE; the same as
+# TrackBeacon-<version>.zip; SHA256SUMS over all of them; and the package
+# managers' manifests for that zip (scripts/package_manifests.py):
+# winget/manifests/... as laid out in winget-pkgs, scoop/bucket/trackbeacon.json
+# as in a Scoop bucket. The version is project(VERSION) of CMakeLists.txt.
+#
+# --base-url URL (or $TRACKBEACON_BASE_URL): where the zip will be downloaded
+# from, the folder that holds it, with {version} standing for the version.
+# The default is the project's GitHub releases,
+#   https://github.com/trackbeacon/trackbeacon/releases/download/v{version}
+# so the manifests name https://github.com/trackbeacon/trackbeacon/releases/
+# download/v1.0/TrackBeacon-1.0.zip for version 1.0.
 #
 # Building twice gives the same bytes: the exes carry no time stamp and no
-# build path, and the zip has sorted entries, fixed times and permissions and
-# no extra fields. The build goes to $TRACKBEACON_RELEASE_BUILD (default
-# build/release), a build tree of its own.
+# build path, the zip has sorted entries, fixed times and permissions and no
+# extra fields, and the manifests no date. The build goes to
+# $TRACKBEACON_RELEASE_BUILD (default build/release), a build tree of its own,
+# with $TRACKBEACON_JOBS jobs (default: the machine's processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+project_url=https://github.com/trackbeacon/trackbeacon
+base_url=${TRACKBEACON_BASE_URL:-$project_url/releases/download/v{version}}
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --base-url)
+            [ $# -ge 2 ] || { echo "release.sh: --base-url needs a URL" >&2; exit 2; }
+            base_url=$2
+            shift 2
+            ;;
+        -*) echo "usage: release.sh [--base-url URL] [DIST]" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
 dist=$(realpath -m "${1:-dist}")
 build=${TRACKBEACON_RELEASE_BUILD:-build/release}
 jobs=${TRACKBEACON_JOBS:-$(nproc)}
-version=$(sed -n 's/^project(TrackBeacon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
-package=TrackBeacon-$version
 exes=(TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe)
 # 2026-01-01 00:00:00 UTC, for every file in the zip (zip stores DOS times,
 # which cannot go back to 1970).
@@ -28,13 +49,16 @@ fixed_time=@1767225600
 # separate strip would stamp them with the time again.
 cmake --preset windows -B "$build" -DTRACKBEACON_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
 cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status
+# The version as CMake read it from project(VERSION), as the exes carry it.
+version=$(cat "$build/res/version.txt")
+package=TrackBeacon-$version
 
 rm -rf "$dist"
 mkdir -p "$dist/$package"
 for exe in "${exes[@]}"; do
     cp "$build/bin/$exe" "$dist/$package/"
 done
-cp README.md LICENSE "$dist/$package/"
+cp README.md CHANGELOG.md LICENSE "$dist/$package/"
 chmod 0644 "$dist/$package"/*
 TZ=UTC touch -d "$fixed_time" "$dist/$package"/*
 
@@ -44,5 +68,12 @@ TZ=UTC touch -d "$fixed_time" "$dist/$package"/*
     find "$package" -type f | LC_ALL=C sort | xargs sha256sum >SHA256SUMS
     sha256sum "$package.zip" >>SHA256SUMS
 )
-echo "release.sh: $dist/$package.zip"
+manifests=$(/usr/bin/python3 scripts/package_manifests.py --zip "$dist/$package.zip" --version "$version" \
+    --base-url "$base_url" --homepage "$project_url" --out "$dist")
+
+echo "release.sh: zip: $dist/$package.zip"
+echo "release.sh: checksums: $dist/SHA256SUMS"
+while read -r manifest; do
+    echo "release.sh: manifest: $manifest"
+done <<<"$manifests"
 cat "$dist/SHA256SUMS"

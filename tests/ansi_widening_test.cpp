@@ -2,13 +2,13 @@
 // receiving process, not a fixed one. CTest runs this program once per
 // locale; TRACKBEACON_TEST_ACP names the code page that locale must give.
 #include "notice_parser.h"
+#include "support/code_page.h"
 #include "support/payload.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -32,11 +32,9 @@ const Row kRows[] = {
 
 TEST(AnsiWidening, FollowsActiveCodePage)
 {
-    const char* wanted = std::getenv("TRACKBEACON_TEST_ACP");
-    ASSERT_NE(wanted, nullptr) << "TRACKBEACON_TEST_ACP is not set";
-    const UINT codePage = GetACP();
-    ASSERT_EQ(codePage, static_cast<UINT>(std::strtoul(wanted, nullptr, 10)))
-        << "the locale of this run does not give the expected ANSI code page";
+    ASSERT_TRUE(code_page::Pinned().has_value()) << code_page::kPinVariable << " is not set";
+    ASSERT_EQ(code_page::PinProblem(), "");
+    const UINT codePage = code_page::Active();
 
     int checked = 0;
     for (const Row& row : kRows) {

@@ -1,8 +1,12 @@
-// The payload parser, run from the shared table of announcements. Under Wine
-// the widening is the real MultiByteToWideChar with code page 1252; on the
-// host the same table runs under AddressSanitizer and UBSan.
+// The payload parser, run from the shared table of announcements, beside the
+// plain reading of the format that the fuzzer holds it to: both must give
+// every row. Under Wine the widening is the real MultiByteToWideChar, pinned
+// to code page 1252 by this test's registration; on the host the same table
+// runs under AddressSanitizer and UBSan.
 #include "notice_parser.h"
 #include "parser_cases.h"
+#include "reference_parser.h"
+#include "support/code_page.h"
 #include "support/payload.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +20,29 @@ using namespace parser_cases;
 
 namespace {
 
-std::optional<PlaybackNotice> Parse(std::string_view bytes)
+using ParseFunction = std::optional<PlaybackNotice> (*)(const void* data, std::uint32_t byteCount);
+
+struct Parser {
+    const char* name;
+    ParseFunction parse;
+};
+
+const Parser kParsers[] = {
+    {"program's parser", ParseNotice},
+    {"plain reading", reference::Parse},
+};
+
+std::optional<PlaybackNotice> Parse(const Parser& parser, std::string_view bytes)
 {
     // A copy of exactly the block's size, so that AddressSanitizer sees any
     // read past its end.
     const std::vector<char> block(bytes.begin(), bytes.end());
-    return ParseNotice(block.data(), static_cast<std::uint32_t>(block.size()));
+    return parser.parse(block.data(), static_cast<std::uint32_t>(block.size()));
+}
+
+std::optional<PlaybackNotice> Parse(std::string_view bytes)
+{
+    return Parse(kParsers[0], bytes);
 }
 
 void ExpectNotice(const std::optional<PlaybackNotice>& notice, const Expected& expected)
@@ -46,21 +67,39 @@ void ExpectNotice(const std::optional<PlaybackNotice>& notice, const Expected& e
 
 TEST(ParseNotice, TextCasesInBothForms)
 {
+    ASSERT_EQ(code_page::PinProblem(), "");
+    int skipped = 0;
     for (const TextCase& row : kTextCases) {
-        if (row.forms == Forms::Both) {
-            SCOPED_TRACE(std::string(row.name) + " (8-bit)");
-            ExpectNotice(Parse(payload::EightBit(row.text)), row.expected);
+        const bool highByte =
+            std::any_of(row.text.begin(), row.text.end(), [](char16_t unit) { return (unit & 0xFF) > 0x7F; });
+        EXPECT_TRUE(!highByte || row.codePage != code_page::kAny)
+            << row.name << ": a row with a byte above 0x7F names the code page it is written for";
+        if (!code_page::Holds(row.codePage)) {
+            ++skipped;
+            continue;
         }
-        SCOPED_TRACE(std::string(row.name) + " (UTF-16LE)");
-        ExpectNotice(Parse(payload::Utf16(row.text)), row.expected);
+        for (const Parser& parser : kParsers) {
+            if (row.forms == Forms::Both) {
+                SCOPED_TRACE(std::string(row.name) + " (8-bit, " + parser.name + ")");
+                ExpectNotice(Parse(parser, payload::EightBit(row.text)), row.expected);
+            }
+            SCOPED_TRACE(std::string(row.name) + " (UTF-16LE, " + parser.name + ")");
+            ExpectNotice(Parse(parser, payload::Utf16(row.text)), row.expected);
+        }
+    }
+    if (skipped > 0) {
+        GTEST_SKIP() << "skipped " << skipped << " of the rows: they are written for another ANSI code page than "
+                     << code_page::Active() << ", this process's";
     }
 }
 
 TEST(ParseNotice, ByteCases)
 {
     for (const ByteCase& row : kByteCases) {
-        SCOPED_TRACE(row.name);
-        ExpectNotice(Parse(row.bytes), row.expected);
+        for (const Parser& parser : kParsers) {
+            SCOPED_TRACE(std::string(row.name) + " (" + parser.name + ")");
+            ExpectNotice(Parse(parser, row.bytes), row.expected);
+        }
     }
 }
 
@@ -101,9 +140,13 @@ TEST(NarrowPayload, StrideAndBackslashCount)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<char> block(row.bytes.begin(), row.bytes.end());
-        const NarrowedText narrowed = NarrowPayload(block.data(), static_cast<std::uint32_t>(block.size()));
-        EXPECT_EQ(narrowed.text, row.text);
-        EXPECT_EQ(narrowed.backslashCount, row.backslashCount);
+        const auto byteCount = static_cast<std::uint32_t>(block.size());
+        const NarrowedText narrowed = NarrowPayload(block.data(), byteCount);
+        EXPECT_EQ(narrowed.text, row.text) << "program's parser";
+        EXPECT_EQ(narrowed.backslashCount, row.backslashCount) << "program's parser";
+        const reference::Narrowed plain = reference::Narrow(block.data(), byteCount);
+        EXPECT_EQ(plain.text, row.text) << "plain reading";
+        EXPECT_EQ(plain.backslashCount, row.backslashCount) << "plain reading";
     }
 }
 

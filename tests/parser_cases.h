@@ -2,6 +2,9 @@
 // tests of both builds and by the fuzzer's seed corpus. '|' is the separator.
 #pragma once
 
+#include "support/code_page.h"
+
+#include <cstdint>
 #include <string_view>
 
 namespace parser_cases {
@@ -25,6 +28,9 @@ struct TextCase {
     std::u16string_view text;
     Forms forms;
     Expected expected;
+    // The ANSI code page the expected text is written for, where a byte
+    // above 0x7F makes it depend on one.
+    std::uint32_t codePage = code_page::kAny;
 };
 
 inline constexpr TextCase kTextCases[] = {
@@ -46,7 +52,7 @@ inline constexpr TextCase kTextCases[] = {
     {"adjacent separators give empty fields", u"ZUNE|||||||"sv, Forms::Both, {Outcome::Playing, L"", L"", L""}},
     {"a NUL cuts the field", u"ZUNE|a|b|c|T\0x|Ar\0|\0Al|"sv, Forms::Both, {Outcome::Playing, L"T", L"Ar", L""}},
     {"code page 1252 widens 0x80 to the euro sign", u"ZUNE|a|b|c|\x80|\xE9t\xE9|\xFF|"sv, Forms::Both,
-     {Outcome::Playing, L"\u20AC", L"\u00E9t\u00E9", L"\u00FF"}},
+     {Outcome::Playing, L"\u20AC", L"\u00E9t\u00E9", L"\u00FF"}, code_page::kWesternEuropean},
     // Fewer separators than a playing announcement: positions wrap to index 1.
     {"bare tag", u"ZUNE"sv, Forms::Both, {Outcome::Playing, L"UNE", L"UNE", L"UNE"}},
     {"two separators", u"ZUNE|a|b"sv, Forms::Both, {Outcome::Playing, L"UNE", L"a", L"b"}},

@@ -10,6 +10,9 @@ foreach(locale_and_page "ru_RU.UTF-8;1251" "ja_JP.UTF-8;932")
         ENVIRONMENT "TRACKBEACON_TEST_ACP=${page};LC_ALL=${locale}")
 endforeach()
 
+# The parser table's rows with bytes above 0x7F are written for code page 1252.
+set_tests_properties(notice_parser_test PROPERTIES ENVIRONMENT "TRACKBEACON_TEST_ACP=1252;LC_ALL=C.UTF-8")
+
 # Both writer tests use the one status key of the prefix's user.
 trackbeacon_test(status_writer_test status_writer_test.cpp)
 trackbeacon_test(status_write_order_test status_write_order_test.cpp)

@@ -3,13 +3,16 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace {
 
-void SetStringValue(HKEY key, const wchar_t* name, std::wstring_view text)
+// A whole string, not a view: the stored size counts the terminating NUL, so
+// the unit after the text is read too, and only a string guarantees that it
+// is there. By reference, as the sender waits until we return.
+void SetStringValue(HKEY key, const wchar_t* name, const std::wstring& text)
 {
-    // The stored size counts the terminating NUL; an empty string is 2 bytes.
+    // An empty string is 2 bytes.
     const std::uint64_t byteCount = (std::uint64_t{text.size()} + 1) * sizeof(wchar_t);
     if (byteCount > MAXDWORD) {
         // Too long for any registry value. Writing a wrapped size would store a
@@ -17,7 +20,7 @@ void SetStringValue(HKEY key, const wchar_t* name, std::wstring_view text)
         // other value that cannot be written.
         return;
     }
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>(byteCount));
 }
 
@@ -46,10 +49,11 @@ void WriteStatus(const PlaybackNotice& notice)
         SetStringValue(key, kAlbumValueName, notice.album);
         SetPlayingFlag(key, 1);
     } else {
+        const std::wstring empty;
         SetPlayingFlag(key, 0);
-        SetStringValue(key, kArtistValueName, L"");
-        SetStringValue(key, kTitleValueName, L"");
-        SetStringValue(key, kAlbumValueName, L"");
+        SetStringValue(key, kArtistValueName, empty);
+        SetStringValue(key, kTitleValueName, empty);
+        SetStringValue(key, kAlbumValueName, empty);
     }
 
     RegFlushKey(key);

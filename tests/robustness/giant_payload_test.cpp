@@ -1,8 +1,10 @@
-// Giant announcements: handled whole or dropped, never a crash, and the next
-// ordinary announcement is written as usual. Up to 256 MiB go to a receiver
-// window that this test creates with the program's own class and window
-// procedure (Wine 8 delivers no cross-process WM_COPYDATA of 2 MiB or more);
-// up to 2,000 KiB go to the running TrackBeacon.exe.
+// Giant announcements: handled whole, never a crash, and the next ordinary
+// announcement is written as usual. Up to 256 MiB go to a receiver window that
+// this test creates with the program's own class and window procedure (Wine 8
+// delivers no cross-process WM_COPYDATA of 2 MiB or more); up to 2,000 KiB go
+// to the running TrackBeacon.exe. Only where this machine really lacks the
+// memory for a 256 MiB announcement may it be dropped (the allocation-failure
+// test shows that dropping is safe).
 #include "giant_shapes.h"
 #include "receiver_window.h"
 #include "send.h"
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -26,6 +27,24 @@ namespace {
 const std::string kBefore = payload::Utf16(u"ZUNE|Music|1|{0}|Before|The|Giant|");
 const std::string kAfter = payload::Utf16(u"ZUNE|Music|1|{0}|After|The|Giant|");
 
+// What handling one giant announcement whole may hold at once, in multiples of
+// its byte count: the block, its narrowed text, the widened fields, the
+// registry's copy of the value and this test's expected and read-back strings.
+constexpr DWORDLONG kWholeHandlingFactor = 8;
+
+// Whether this machine really lacks the memory to handle `byteCount` bytes
+// whole. On the 24 GiB machines the tests are made for it never does.
+bool MemoryIsShort(std::size_t byteCount)
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status)) {
+        return false;
+    }
+    const DWORDLONG needed = kWholeHandlingFactor * byteCount;
+    return status.ullAvailPhys < needed || status.ullAvailVirtual < needed;
+}
+
 std::wstring StoredTitle()
 {
     const auto value = status_key::ReadValue(kTitleValueName);
@@ -36,18 +55,20 @@ std::wstring StoredTitle()
                         value->data.size() / sizeof(wchar_t) - 1);
 }
 
-// After the giant one: either the status it carries, whole, or still the
-// status of the announcement before it (dropped).
-void ExpectWholeOrDropped(const giant::Expected& expected)
+// After the giant one: the status it carries, whole; or, where no notice is
+// in it or memory is really short, still the status of the one before.
+void ExpectHandledWhole(const giant::Expected& expected, bool memoryIsShort)
 {
-    const bool dropped = StoredTitle() == L"Before";
-    if (expected.outcome == giant::Outcome::NoNotice || dropped) {
-        SCOPED_TRACE(expected.outcome == giant::Outcome::NoNotice ? "no notice" : "dropped");
-        std::printf(expected.outcome == giant::Outcome::NoNotice ? "no notice\n" : "dropped\n");
+    if (expected.outcome == giant::Outcome::NoNotice) {
+        SCOPED_TRACE("no notice");
         EXPECT_STATUS(1, L"Before", L"The", L"Giant");
         return;
     }
-    std::printf("handled whole\n");
+    if (memoryIsShort && StoredTitle() == L"Before") {
+        SCOPED_TRACE("dropped, as this machine lacks the memory to handle it whole");
+        EXPECT_STATUS(1, L"Before", L"The", L"Giant");
+        return;
+    }
     SCOPED_TRACE("handled whole");
     EXPECT_STATUS(expected.outcome == giant::Outcome::Playing ? 1u : 0u, expected.title, expected.artist,
                   expected.album);
@@ -60,15 +81,15 @@ void RunShapes(std::size_t byteCount, const std::function<std::optional<LRESULT>
     for (const giant::Shape& shape : giant::kShapes) {
         const std::size_t shapeBytes = giant::SizeFor(shape, byteCount);
         SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(shapeBytes) + " bytes");
-        std::printf("%s, %zu bytes: ", shape.name, shapeBytes);
         status_key::Delete();
         ASSERT_EQ(send(kBefore), std::optional<LRESULT>(0));
+        const bool memoryIsShort = MemoryIsShort(shapeBytes);
         {
             const std::string block = shape.make(shapeBytes);
             ASSERT_EQ(block.size(), shapeBytes);
             EXPECT_EQ(send(block), std::optional<LRESULT>(0)) << "the giant announcement";
         }
-        ExpectWholeOrDropped(shape.expected(shapeBytes));
+        ExpectHandledWhole(shape.expected(shapeBytes), memoryIsShort);
         EXPECT_EQ(send(kAfter), std::optional<LRESULT>(0)) << "the announcement after the giant one";
         EXPECT_STATUS(1, L"After", L"The", L"Giant");
     }

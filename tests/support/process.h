@@ -165,23 +165,32 @@ inline void PumpFor(DWORD milliseconds)
     }
 }
 
-// Polls `found` every kPollMs until it gives a non-null value or kPatienceMs
-// pass; fails at the caller's line with `what` in the latter case.
+// Polls `found` every kPollMs until it gives a non-null value or patienceMs
+// pass; fails at the caller's line with `what` in the latter case. For a
+// promise of the program's with a time in it (an end noticed within 1 s).
 template <typename Find>
-auto PollFor(Find found, const std::string& what, std::source_location where = std::source_location::current())
+auto PollWithin(DWORD patienceMs, Find found, const std::string& what,
+                std::source_location where = std::source_location::current())
 {
-    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    const ULONGLONG deadline = GetTickCount64() + patienceMs;
     for (;;) {
         auto result = found();
         if (result) {
             return result;
         }
         if (GetTickCount64() >= deadline) {
-            FailAt(where, what + " within " + std::to_string(kPatienceMs / 1000) + " s");
+            FailAt(where, what + " within " + std::to_string(patienceMs) + " ms");
             return result;
         }
         PumpFor(kPollMs);
     }
+}
+
+// The same with kPatienceMs: for anything that only has to happen.
+template <typename Find>
+auto PollFor(Find found, const std::string& what, std::source_location where = std::source_location::current())
+{
+    return PollWithin(kPatienceMs, found, what, where);
 }
 
 // The receiver window of the started copy, once it is there.

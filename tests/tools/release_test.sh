@@ -2,9 +2,11 @@
 # release_test.sh SOURCE_DIR WORK_DIR
 #
 # Builds the release package twice, in two build trees at different paths,
-# and checks: the same bytes both times; the zip's entries, times and
-# contents; the checksums; that every exe imports system DLLs only and has the
-# subsystem it should.
+# and checks: the same bytes both times, manifests included; the zip's
+# entries, times and contents; the checksums; the paths release.sh prints;
+# that every exe imports system DLLs only and has the subsystem it should;
+# and what release_content_test.py checks of the manifests. WORK_DIR/dist-a
+# stays for the schema test.
 set -euo pipefail
 
 src=$1
@@ -20,7 +22,8 @@ fail() {
 
 version=$(sed -n 's/^project(TrackBeacon VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 package=TrackBeacon-$version
-expected_entries="$package/LICENSE
+expected_entries="$package/CHANGELOG.md
+$package/LICENSE
 $package/README.md
 $package/TrackBeacon.exe
 $package/trackbeacon-send.exe
@@ -29,7 +32,7 @@ $package/trackbeacon-status.exe"
 system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
 
 for run in a b; do
-    if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" TRACKBEACON_JOBS=4 \
+    if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
         "$src/scripts/release.sh" "$work/dist-$run" >"$work/release-$run.log" 2>&1; then
         cat "$work/release-$run.log" >&2
         echo "FAIL: release.sh failed (build $run)" >&2
@@ -43,10 +46,18 @@ zip=$dist/$package.zip
 cmp -s "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" ||
     fail "the two builds differ: $(diff "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" | tr '\n' ' ')"
 cmp -s "$zip" "$work/dist-b/$package.zip" || fail "the two zips differ"
+diff -r "$dist" "$work/dist-b" >/dev/null || fail "the two dist folders differ: $(diff -rq "$dist" "$work/dist-b" | tr '\n' ' ')"
 
-# dist/ holds the folder, the zip and the checksums, nothing else.
+# dist/ holds the folder, the zip, the checksums and the manifests, nothing else.
 actual_dist=$(cd "$dist" && ls -A | LC_ALL=C sort | tr '\n' ' ')
-[ "$actual_dist" = "SHA256SUMS $package $package.zip " ] || fail "dist/ holds: $actual_dist"
+[ "$actual_dist" = "SHA256SUMS $package $package.zip scoop winget " ] || fail "dist/ holds: $actual_dist"
+manifests=$(cd "$dist" && find winget scoop -type f | LC_ALL=C sort | tr '\n' ' ')
+[ "$manifests" = "scoop/bucket/trackbeacon.json winget/manifests/t/TrackBeacon/TrackBeacon/$version/TrackBeacon.TrackBeacon.installer.yaml winget/manifests/t/TrackBeacon/TrackBeacon/$version/TrackBeacon.TrackBeacon.locale.en-US.yaml winget/manifests/t/TrackBeacon/TrackBeacon/$version/TrackBeacon.TrackBeacon.yaml " ] ||
+    fail "manifests: $manifests"
+# release.sh prints where the zip, the checksums and each manifest are.
+for file in "$package.zip" SHA256SUMS $manifests; do
+    grep -qF ": $dist/$file" "$work/release-a.log" || fail "release.sh does not print $dist/$file"
+done
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
 grep -q " $package.zip\$" "$dist/SHA256SUMS" || fail "SHA256SUMS lacks the zip"
 
@@ -60,6 +71,7 @@ mkdir "$work/unzipped"
 unzip -q "$zip" -d "$work/unzipped"
 diff -r "$work/unzipped/$package" "$dist/$package" >/dev/null || fail "the zip's files differ from the folder's"
 cmp -s "$dist/$package/README.md" "$src/README.md" || fail "README.md is not the source tree's"
+cmp -s "$dist/$package/CHANGELOG.md" "$src/CHANGELOG.md" || fail "CHANGELOG.md is not the source tree's"
 cmp -s "$dist/$package/LICENSE" "$src/LICENSE" || fail "LICENSE is not the source tree's"
 grep -q "MIT License" "$dist/$package/LICENSE" || fail "LICENSE is not the MIT licence"
 
@@ -82,8 +94,10 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
     grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$headers" || fail "$exe carries a link time stamp"
 done
 
+/usr/bin/python3 "$src/tests/tools/release_content_test.py" "$src" "$dist" || fail "the manifests do not match the release"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
 fi
-echo "release package: reproducible, $(echo "$entries" | wc -l) entries, system DLLs only"
+echo "release package: reproducible, $(echo "$entries" | wc -l) entries, system DLLs only, manifests for the zip"

@@ -6,6 +6,7 @@
 // TrackBeacon.exe runs only to be found running.
 #include "instance_check.h"
 #include "settled_read.h"
+#include "status_feed.h"
 #include "status_format.h"
 #include "status_key_reader.h"
 #include "status_watch.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -450,6 +453,129 @@ TEST(StatusFormat, ReportsWithoutASoundKey)
         EXPECT_EQ(tool::ToUtf8ForTest(TemplateLine(lineTemplate, row.report)), row.line);
         EXPECT_EQ(tool::ToUtf8ForTest(ReadableLines(row.report)), row.lines);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The feed that --watch and the server follow, in-process.
+
+// FollowStatus on a thread of its own, with the reports it shows.
+class Follower {
+public:
+    explicit Follower(bool keepGoing = true)
+        : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        thread_ = std::thread([this, keepGoing] {
+            result_ = FollowStatus(stop_, [this, keepGoing](const StatusReport& report) {
+                const std::lock_guard lock(mutex_);
+                reports_.push_back(report);
+                return keepGoing;
+            });
+            SetEvent(ended_);
+        });
+    }
+    Follower(const Follower&) = delete;
+    Follower& operator=(const Follower&) = delete;
+    ~Follower()
+    {
+        SetEvent(stop_);
+        thread_.join();
+        CloseHandle(stop_);
+        CloseHandle(ended_);
+    }
+
+    std::vector<StatusReport> Reports()
+    {
+        const std::lock_guard lock(mutex_);
+        return reports_;
+    }
+
+    // Waits for a report that `matches`, after the one the last wait found.
+    template <typename Match>
+    bool WaitFor(Match matches, const std::string& what)
+    {
+        return process::PollFor(
+            [&] {
+                const std::vector<StatusReport> reports = Reports();
+                for (; cursor_ < reports.size(); ++cursor_) {
+                    if (matches(reports[cursor_])) {
+                        ++cursor_;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            what);
+    }
+
+    void Stop() { SetEvent(stop_); }
+
+    // The feed's answer once it has ended; none while it runs.
+    std::optional<bool> Ended()
+    {
+        return WaitForSingleObject(ended_, 0) == WAIT_OBJECT_0 ? std::optional<bool>(result_.load()) : std::nullopt;
+    }
+
+private:
+    HANDLE stop_;
+    HANDLE ended_;
+    std::mutex mutex_;
+    std::vector<StatusReport> reports_;
+    std::size_t cursor_ = 0;
+    std::atomic<bool> result_{false};
+    std::thread thread_;
+};
+
+TEST(StatusFeed, ShowsEachChangeOfTheKeyAndOfRunningUntilStopped)
+{
+    status_key::Delete();
+    Follower follower;
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read.state == KeyState::Missing && !report.running && !report.updated;
+    }, "no first report of the missing key"));
+
+    status_values::Write({1, L"T", L"A", L"L"});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read == Present(true, L"T", L"A", L"L") && report.updated.has_value();
+    }, "no report of the written track"));
+
+    const HKEY key = status_values::Create();
+    ASSERT_NE(key, nullptr);
+    status_values::WriteText(key, kPlayingValueName, L"1");
+    RegCloseKey(key);
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read.state == KeyState::Faulty && report.read.fault == L"Playing is REG_SZ, not REG_DWORD";
+    }, "no report of the value of another type"));
+    status_values::Write({0, L"", L"", L""});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read == Present(false, L"", L"", L"") && !report.running;
+    }, "no report of the stop written over it"));
+
+    {
+        const process::StartedProgram started = StartProgramIf(true);
+        ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) { return report.running; },
+                                     "no report of TrackBeacon's start"));
+    }
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) { return !report.running; },
+                                 "no report of TrackBeacon's end"));
+
+    // Nothing changed between two reports in a row.
+    const std::vector<StatusReport> reports = follower.Reports();
+    for (std::size_t index = 1; index < reports.size(); ++index) {
+        EXPECT_FALSE(reports[index] == reports[index - 1]) << "report " << index << " repeats the one before";
+    }
+    EXPECT_FALSE(follower.Ended().has_value()) << "the feed ended by itself";
+    follower.Stop();
+    const auto ended = process::PollFor([&] { return follower.Ended(); }, "the feed did not end on its stop event");
+    EXPECT_EQ(ended, std::optional<bool>(true));
+}
+
+TEST(StatusFeed, EndsWhenShowSaysSo)
+{
+    status_key::Delete();
+    Follower follower(false);
+    const auto ended = process::PollFor([&] { return follower.Ended(); }, "the feed went on after show said no");
+    EXPECT_EQ(ended, std::optional<bool>(false));
+    EXPECT_EQ(follower.Reports().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

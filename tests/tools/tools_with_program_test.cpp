@@ -5,6 +5,7 @@
 // written.
 #include "announcement.h"
 #include "delivery.h"
+#include "support/code_page.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +57,9 @@ struct SendCase {
     std::wstring artist;
     std::wstring album;
     std::string json;  // what the reader prints for it, up to running and updated
+    // The ANSI code page of both programs that the stored text is written for,
+    // where a character above 0x7F makes it depend on one.
+    std::uint32_t codePage = code_page::kAny;
 };
 
 TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
@@ -71,7 +76,8 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"play, non-Latin text in UTF-16 keeps the low bytes",
          {L"play", L"Кино", L"ヨル", L"🎵 Ölçü"},
          true, 1, L"\x1a" L"8=>", L"\xe8\xeb", L"<\xb5 \xd6l\xe7\xfc",
-         Utf8(u8"{\"playing\":true,\"title\":\"\\u001a8=>\",\"artist\":\"èë\",\"album\":\"<µ Ölçü\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"\\u001a8=>\",\"artist\":\"èë\",\"album\":\"<µ Ölçü\"}"),
+         code_page::kWesternEuropean},
         {"play, empty fields",
          {L"play", L"", L"", L""},
          true, 1, L"", L"", L"",
@@ -87,11 +93,12 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"8-bit, Latin text in code page 1252",
          {L"--8bit", L"play", L"Café", L"Motörhead", L"Æther"},
          true, 1, L"Café", L"Motörhead", L"Æther",
-         Utf8(u8"{\"playing\":true,\"title\":\"Café\",\"artist\":\"Motörhead\",\"album\":\"Æther\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"Café\",\"artist\":\"Motörhead\",\"album\":\"Æther\"}"),
+         code_page::kWesternEuropean},
         {"8-bit, text the code page lacks becomes '?'",
          {L"--8bit", L"play", L"Кино", L"東京", L"ok"},
          true, 1, L"????", L"??", L"ok",
-         R"({"playing":true,"title":"????","artist":"??","album":"ok"})"},
+         R"({"playing":true,"title":"????","artist":"??","album":"ok"})", code_page::kWesternEuropean},
         {"8-bit stop",
          {L"--8bit", L"stop"},
          true, 0, L"", L"", L"",
@@ -103,14 +110,23 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         {"raw 8-bit text",
          {L"--8bit", L"--raw", L"ZUNE\\0\\0\\0\\0Été\\0Ar\\0Al"},
          true, 1, L"Été", L"Ar", L"Al",
-         Utf8(u8"{\"playing\":true,\"title\":\"Été\",\"artist\":\"Ar\",\"album\":\"Al\"}")},
+         Utf8(u8"{\"playing\":true,\"title\":\"Été\",\"artist\":\"Ar\",\"album\":\"Al\"}"),
+         code_page::kWesternEuropean},
         {"raw text without the tag is dropped", {L"--raw", L"zune\\0a\\0b\\0c\\0T\\0Ar\\0Al\\0"}, false, 0, L"", L"", L"", ""},
     };
 
+    // TrackBeacon and trackbeacon-send run in the locale of this test, whose
+    // registration pins it.
+    ASSERT_EQ(code_page::PinProblem(), "");
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
+    int skipped = 0;
     for (const SendCase& row : cases) {
         SCOPED_TRACE(row.name);
+        if (!code_page::Holds(row.codePage)) {
+            ++skipped;
+            continue;
+        }
         status_key::Delete();
         const tool::Result sent = tool::Send(row.arguments);
         EXPECT_EQ(sent.exitCode, tool::kExitOk) << "stderr: " << sent.error;
@@ -127,6 +143,10 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
                                                  ",\"running\":true,\"updated\":\"<time>\"}\n");
     }
     EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended during the announcements";
+    if (skipped > 0) {
+        GTEST_SKIP() << "skipped " << skipped << " of the rows: they are written for another ANSI code page than "
+                     << code_page::Active() << ", this process's";
+    }
 }
 
 TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
@@ -277,20 +297,85 @@ TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
               "\"updated\":\"<time>\"}\n");
 }
 
+// TrackBeacon's end is noticed at once, however it ends, and a new start
+// within two seconds; each prints again. The line names {playing}, so that
+// it is filled in also while TrackBeacon is not running (as after a stop).
+constexpr DWORD kEndNoticedMs = 1000;
+constexpr DWORD kStartNoticedMs = 2000;
+
+struct EndCase {
+    const char* name;
+    bool closed;  // asked to close (WM_CLOSE), else terminated
+};
+
+TEST(StatusWatch, SeesTrackBeaconEndAtOnceAndStartWithinTwoSeconds)
+{
+    const EndCase cases[] = {{"closed", true}, {"terminated", false}};
+    const std::string playing = "true|true|Song\n";
+    const std::string ended = "false|false|\n";
+    for (const EndCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        status_key::Delete();
+        process::StartedProgram started = process::StartProgram();
+        ASSERT_NE(started.receiver, nullptr);
+        ASSERT_EQ(tool::Send({L"play", L"Song", L"Band", L"Record"}).exitCode, tool::kExitOk);
+        tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{playing}|{running}|{title}"});
+        ASSERT_EQ(WaitForLines(watcher, 1), playing);
+
+        if (row.closed) {
+            SendMessageTimeoutW(started.receiver, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, process::kPatienceMs, nullptr);
+        } else {
+            TerminateProcess(started.program.handle(), process::kTerminatedByTest);
+        }
+        ASSERT_TRUE(process::WaitForExit(started.program).has_value());
+        const auto afterEnd = process::PollWithin(
+            kEndNoticedMs, [&] { return watcher.Out() == playing + ended; }, "the watcher did not print the end");
+        EXPECT_TRUE(afterEnd) << "printed: " << watcher.Out();
+
+        process::StartedProgram again;
+        again.program = process::Start(process::ProgramPath());
+        const auto afterStart = process::PollWithin(
+            kStartNoticedMs, [&] { return watcher.Out() == playing + ended + playing; },
+            "the watcher did not print the new start");
+        EXPECT_TRUE(afterStart) << "printed: " << watcher.Out();
+        EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";
+        EXPECT_EQ(watcher.Error(), "");
+    }
+}
+
 // Many announcements in a burst whose three fields carry the same number:
 // a torn read would print fields of two different numbers on one line. Long
-// fields make each update take long enough to be caught in the middle.
+// fields make each update take long enough to be caught in the middle. The
+// watcher may skip states in the burst, but each line it prints must be one
+// of the announced tracks, in order, and the last one the final state.
 TEST(StatusWatch, NeverPrintsATornState)
 {
     constexpr int kAnnouncementCount = 100;
     constexpr std::size_t kPaddingUnits = 4000;
+    constexpr std::size_t kShownBytes = 12;  // of a line in a failure message
     const std::wstring padding(kPaddingUnits, L'x');
+    const std::string paddingBytes(kPaddingUnits, 'x');
+    // Each announced track as the watcher prints it, and its number.
+    const auto trackLine = [&](int number) {
+        std::string line;
+        for (const char* field : {"t", "|a", "|l"}) {
+            line.append(field).append(std::to_string(number)).append(paddingBytes);
+        }
+        return line;
+    };
+    std::map<std::string, int> announced;
+    for (int number = 1; number <= kAnnouncementCount; ++number) {
+        announced[trackLine(number)] = number;
+    }
+    const std::string stopLine;
+    const std::string finalLine = trackLine(kAnnouncementCount);
+
     status_key::Delete();
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{title}|{artist}|{album}"});
-    WaitForLines(watcher, 1);  // the empty line of the stop
+    ASSERT_EQ(WaitForLines(watcher, 1), stopLine + "\n") << "the first line is not the stop's empty line";
 
     for (int number = 1; number <= kAnnouncementCount; ++number) {
         const std::wstring tag = std::to_wstring(number);
@@ -298,39 +383,33 @@ TEST(StatusWatch, NeverPrintsATornState)
             tool::Send({L"play", L"t" + tag + padding, L"a" + tag + padding, L"l" + tag + padding});
         ASSERT_EQ(sent.exitCode, tool::kExitOk) << "announcement " << number;
     }
-    const std::string lastTag = std::to_string(kAnnouncementCount);
     const auto all = process::PollFor(
         [&]() -> std::optional<std::string> {
             std::string text = watcher.Out();
-            if (text.find("l" + lastTag + "x") != std::string::npos && text.ends_with("\n")) {
+            if (text.ends_with("\n" + finalLine + "\n")) {
                 return text;
             }
             return std::nullopt;
         },
-        "the watcher did not print the last announcement");
-    ASSERT_TRUE(all.has_value());
+        "the watcher did not end its output with the final state");
+    const std::string text = all.value_or(watcher.Out());
 
-    const std::string paddingBytes(kPaddingUnits, 'x');
-    std::size_t lineStart = all->find('\n') + 1;  // after the stop's empty line
-    int printed = 0;
+    std::size_t lineStart = text.find('\n') + 1;  // after the stop's empty line
+    int lineNumber = 1;
     int previousNumber = 0;
-    while (lineStart < all->size()) {
-        const std::size_t lineEnd = all->find('\n', lineStart);
-        const std::string line = all->substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        const std::string number = line.substr(1, line.find('x') - 1);
-        const std::string whole = "t" + number + paddingBytes + "|a" + number + paddingBytes + "|l" + number + paddingBytes;
+    while (lineStart < text.size()) {
+        const std::size_t lineEnd = text.find('\n', lineStart);
+        const std::string line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        ++lineNumber;
         // Compared as a whole, reported in short: the lines are long.
-        ASSERT_TRUE(line == whole) << "a torn state was printed on line " << printed + 1 << ": title "
-                                   << line.substr(0, line.find('x')) << ", artist "
-                                   << line.substr(line.find('|') + 1, 5) << ", album "
-                                   << line.substr(line.rfind('|') + 1, 5);
-        const int value = std::stoi(number);
-        EXPECT_GT(value, previousNumber) << "the states came out of order";
-        previousNumber = value;
-        ++printed;
+        const auto track = announced.find(line);
+        ASSERT_NE(track, announced.end()) << "line " << lineNumber << " is not one of the announced tracks: \""
+                                         << line.substr(0, kShownBytes) << "...\", " << line.size() << " bytes";
+        EXPECT_GT(track->second, previousNumber) << "line " << lineNumber << ": the states came out of order";
+        previousNumber = track->second;
     }
-    EXPECT_GE(printed, 1);
+    EXPECT_EQ(previousNumber, kAnnouncementCount) << "the watcher missed the final state";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,15 +1,38 @@
 // The version resource of each exe, read the way Explorer's Details page
-// reads it: through the version API, from the file.
+// reads it: through the version API, from the file. The version expected is
+// project(VERSION) of CMakeLists.txt, as text (TRACKBEACON_VERSION).
 #include "support/process.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr const char* kVersionText = TRACKBEACON_VERSION;
+
+// The fixed file info's two 32-bit halves for a version such as "1.2.3":
+// four 16-bit parts, the missing ones 0.
+struct BinaryVersion {
+    DWORD high;
+    DWORD low;
+};
+
+BinaryVersion ParseVersion(const std::string& text)
+{
+    WORD parts[4] = {};
+    std::istringstream stream(text);
+    std::string part;
+    for (int index = 0; index < 4 && std::getline(stream, part, '.'); ++index) {
+        parts[index] = static_cast<WORD>(std::stoul(part));
+    }
+    const auto half = [](WORD high, WORD low) { return static_cast<DWORD>(high) << 16 | low; };
+    return {half(parts[0], parts[1]), half(parts[2], parts[3])};
+}
 
 struct VersionCase {
     const wchar_t* fileName;
@@ -48,9 +71,11 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedBytes));
         ASSERT_GE(fixedBytes, sizeof(VS_FIXEDFILEINFO));
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1)) << "file version is not 1.0";
-        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-        EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1)) << "product version is not 1.0";
+        const BinaryVersion expected = ParseVersion(kVersionText);
+        EXPECT_EQ(fixed->dwFileVersionMS, expected.high) << "file version is not " << kVersionText;
+        EXPECT_EQ(fixed->dwFileVersionLS, expected.low) << "file version is not " << kVersionText;
+        EXPECT_EQ(fixed->dwProductVersionMS, expected.high) << "product version is not " << kVersionText;
+        EXPECT_EQ(fixed->dwProductVersionLS, expected.low) << "product version is not " << kVersionText;
         EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
         struct Translation {
@@ -65,8 +90,8 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         swprintf(language, 9, L"%04x%04x", translations->language, translations->codePage);
 
         EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileVersion")), "1.0");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductVersion")), "1.0");
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileVersion")), kVersionText);
+        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductVersion")), kVersionText);
         EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileDescription")), process::Narrow(row.description));
         EXPECT_EQ(process::Narrow(StringValue(block, language, L"OriginalFilename")), process::Narrow(row.fileName));
     }

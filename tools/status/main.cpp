@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "console_text.h"
 #include "status_arguments.h"
+#include "status_feed.h"
 #include "status_format.h"
 #include "status_watch.h"
 
@@ -44,22 +45,45 @@ std::wstring ConsoleText(const StatusArguments& arguments, const StatusReport& r
     return {};
 }
 
-// Shows one settled report where the arguments say. False when the output
-// could not be written.
-bool Show(const StatusArguments& arguments, const StatusReport& report)
+// What one report shows: the problem of a key that shows no track (for
+// stderr), and the text for the file or the console.
+struct Shown {
+    std::wstring problem;
+    std::wstring text;
+
+    bool operator==(const Shown&) const = default;
+};
+
+Shown Render(const StatusArguments& arguments, const StatusReport& report)
 {
+    Shown shown;
     const bool sound = report.read.state == KeyState::Sound;
     if (!sound) {
-        WriteError(kMessagePrefix + ReadProblem(report.read) + L"\n");
+        shown.problem = kMessagePrefix + ReadProblem(report.read) + L"\n";
     }
     if (!arguments.outputPath.empty()) {
-        if (!ReplaceFileContents(arguments.outputPath, ToUtf8(FileText(arguments, report)))) {
+        shown.text = FileText(arguments, report);
+    } else if (sound) {
+        shown.text = ConsoleText(arguments, report);
+    }
+    return shown;
+}
+
+// Shows it where the arguments say. False when the output could not be
+// written.
+bool Show(const StatusArguments& arguments, const Shown& shown)
+{
+    if (!shown.problem.empty()) {
+        WriteError(shown.problem);
+    }
+    if (!arguments.outputPath.empty()) {
+        if (!ReplaceFileContents(arguments.outputPath, ToUtf8(shown.text))) {
             WriteError(kMessagePrefix + (L"cannot write " + arguments.outputPath) + L"\n");
             return false;
         }
         return true;
     }
-    return !sound || WriteOut(ConsoleText(arguments, report));
+    return shown.text.empty() || WriteOut(shown.text);
 }
 
 int ExitCodeOf(KeyState state)
@@ -82,23 +106,43 @@ int ShowOnce(const StatusArguments& arguments)
         WriteError(kMessagePrefix + std::wstring(L"the status kept changing while it was read\n"));
         return kExitFailure;
     }
-    if (!Show(arguments, *report)) {
+    if (!Show(arguments, Render(arguments, *report))) {
         return kExitFailure;
     }
     return ExitCodeOf(report->read.state);
 }
 
+// Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
+// between two writes, so that no file is left half replaced.
+HANDLE gStopEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD)
+{
+    SetEvent(gStopEvent);
+    return TRUE;
+}
+
 int ShowAtEachChange(const StatusArguments& arguments)
 {
-    bool failed = false;
-    const bool ended = WatchStatus([&arguments, &failed](const StatusReport& report) {
-        failed = !Show(arguments, report);
-        return !failed;
-    });
-    if (!ended) {
-        WriteError(kMessagePrefix + std::wstring(L"cannot watch the registry\n"));
+    gStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (gStopEvent == nullptr) {
+        WriteError(kMessagePrefix + std::wstring(L"cannot watch (no event)\n"));
+        return kExitFailure;
     }
-    return kExitFailure;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    // Each report that shows something new is shown; one that differs only
+    // in what this output leaves out (the time, for a template without
+    // {updated}) is not.
+    std::optional<Shown> lastShown;
+    const bool stopped = FollowStatus(gStopEvent, [&arguments, &lastShown](const StatusReport& report) {
+        Shown shown = Render(arguments, report);
+        if (shown == lastShown) {
+            return true;
+        }
+        lastShown = std::move(shown);
+        return Show(arguments, *lastShown);
+    });
+    return stopped ? kExitDone : kExitFailure;
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "status_feed.h"
+
+#include "program_process.h"
+#include "status_key_reader.h"
+#include "status_watch.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Room in one wait for the stop event and the two key events.
+constexpr std::size_t kWaitSlotsForKeys = 3;
+constexpr std::size_t kMaxProcessHandles = MAXIMUM_WAIT_OBJECTS - kWaitSlotsForKeys;
+
+// The status key and the key above it, each armed for its next change.
+class KeyWatch {
+public:
+    KeyWatch()
+        : keyEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          parentEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+    ~KeyWatch()
+    {
+        Close();
+        for (const HANDLE event : {keyEvent_, parentEvent_}) {
+            if (event != nullptr) {
+                CloseHandle(event);
+            }
+        }
+    }
+
+    bool armed() const { return parent_ != nullptr; }
+
+    // Both are armed before the read, so that a change made while reading
+    // wakes the next round. False when the registry cannot be watched.
+    bool Arm()
+    {
+        Close();
+        if (keyEvent_ == nullptr || parentEvent_ == nullptr ||
+            RegOpenKeyExW(HKEY_CURRENT_USER, kParentKeyPath, 0, KEY_NOTIFY, &parent_) != ERROR_SUCCESS) {
+            parent_ = nullptr;
+            return false;
+        }
+        if (!ArmKey(parent_, REG_NOTIFY_CHANGE_NAME, parentEvent_)) {
+            Close();
+            return false;
+        }
+        key_ = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
+        if (key_ != nullptr && !ArmKey(key_, kValueChanges, keyEvent_)) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    // The settled read of the armed keys; none when the key kept changing
+    // (its writes go on and will signal again).
+    std::optional<KeyRead> Read() const
+    {
+        if (key_ == nullptr) {
+            return KeyRead{};
+        }
+        return ReadArmedKey(key_, keyEvent_);
+    }
+
+    // The events a wait adds while armed.
+    void AddEvents(std::vector<HANDLE>& events) const
+    {
+        if (parent_ != nullptr) {
+            events.push_back(parentEvent_);
+        }
+        if (key_ != nullptr) {
+            events.push_back(keyEvent_);
+        }
+    }
+
+    void Close()
+    {
+        for (HKEY* key : {&key_, &parent_}) {
+            if (*key != nullptr) {
+                RegCloseKey(*key);
+                *key = nullptr;
+            }
+        }
+    }
+
+private:
+    HANDLE keyEvent_;
+    HANDLE parentEvent_;
+    HKEY key_ = nullptr;
+    HKEY parent_ = nullptr;
+};
+
+}  // namespace
+
+bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&)>& show)
+{
+    KeyWatch keys;
+    std::optional<KeyRead> lastRead;  // none until the key first settled
+    std::optional<StatusReport> lastShown;
+    ProgramProcesses programs;
+    bool readDue = true;
+    bool programCheckDue = true;
+    for (;;) {
+        if (readDue && (keys.armed() || keys.Arm())) {
+            std::optional<KeyRead> settled = keys.Read();
+            if (settled.has_value()) {
+                lastRead = std::move(settled);
+            }
+            readDue = false;
+        }
+        if (programCheckDue) {
+            programs = ProgramProcesses::Find(kMaxProcessHandles);
+            programCheckDue = false;
+        }
+        if (lastRead.has_value()) {
+            StatusReport report{lastRead->read, programs.running(), lastRead->updated};
+            if (report != lastShown) {
+                lastShown = report;
+                if (!show(*lastShown)) {
+                    return false;
+                }
+            }
+        }
+
+        std::vector<HANDLE> events{stopEvent};
+        keys.AddEvents(events);
+        const std::size_t firstProgram = events.size();
+        events.insert(events.end(), programs.handles().begin(), programs.handles().end());
+        DWORD timeoutMs = INFINITE;
+        if (!keys.armed()) {
+            timeoutMs = kWatchRetryMs;
+        }
+        if (!programs.running() || !programs.allWaitable()) {
+            timeoutMs = kStartCheckMs < timeoutMs ? kStartCheckMs : timeoutMs;
+        }
+        const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, timeoutMs);
+        if (woken == WAIT_OBJECT_0) {
+            return true;
+        }
+        if (woken == WAIT_TIMEOUT) {
+            programCheckDue = true;
+            continue;
+        }
+        if (woken == WAIT_FAILED) {
+            // A handle that went bad is not waited on again in a busy loop:
+            // after a pause, which the stop event still ends, everything is
+            // looked at afresh.
+            if (WaitForSingleObject(stopEvent, kWatchRetryMs) == WAIT_OBJECT_0) {
+                return true;
+            }
+            keys.Close();
+            readDue = true;
+            programCheckDue = true;
+            continue;
+        }
+        const std::size_t index = woken - WAIT_OBJECT_0;
+        if (index >= firstProgram) {
+            programCheckDue = true;
+        } else {
+            // The key or its parent changed: opened and armed afresh, then
+            // read.
+            keys.Close();
+            readDue = true;
+        }
+    }
+}

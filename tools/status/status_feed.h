@@ -1,0 +1,27 @@
+// The status as it changes, for every reader that follows it (--watch, the
+// status server): the key's settled changes, reported by the registry's
+// change notification, and TrackBeacon's start and end.
+#pragma once
+
+#include "status_report.h"
+
+#include <windows.h>
+
+#include <functional>
+
+// While TrackBeacon is not running, how often a new start is looked for; a
+// start is shown within this and one settled read.
+inline constexpr DWORD kStartCheckMs = 1000;
+
+// While the registry cannot be watched, how soon it is tried again.
+inline constexpr DWORD kWatchRetryMs = 1000;
+
+// Calls show with the settled report at the start, after each settled change
+// of the key (also its removal and return) and at each change of running:
+// TrackBeacon's end is noticed at once by waiting on its process handle,
+// its start by a check every kStartCheckMs while it is not running. A report
+// equal to the one last shown is not shown again. Never ends by itself over
+// a passing fault (the registry briefly unwatchable: tried again every
+// kWatchRetryMs). Returns true when stopEvent (a valid event handle) is
+// set, false when show returns false.
+bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&)>& show);
