@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -474,6 +475,123 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"overlay.txt"})
         << "a temporary file was left beside the overlay file";
+}
+
+}  // namespace
+
+namespace {
+
+// A write to the overlay file that fails for longer than the writer's own
+// second of retries. Measured under Wine: MoveFileEx over a file that any
+// reader holds open fails with ERROR_ACCESS_DENIED whatever the reader's
+// sharing (Windows: unless the reader shares delete access); a folder that
+// is gone fails the temporary file's CreateFile with ERROR_PATH_NOT_FOUND.
+struct WriteFault {
+    const char* name;
+    std::function<void(const std::wstring& folder, const std::wstring& target)> begin;
+    std::function<void(const std::wstring& folder, const std::wstring& target)> end;
+};
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The fault lasts this long once the watcher has said so: a few of its
+// tries, a second apart, fail meanwhile.
+constexpr DWORD kFaultMs = 3000;
+// Once the fault is over, the file holds the current line within this,
+// with no change to prompt it: the watcher tries every second.
+constexpr DWORD kMadeGoodMs = 3000;
+
+TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
+{
+    HANDLE reader = nullptr;
+    const WriteFault faults[] = {
+        {"a reader holds the file without delete sharing",
+         [&](const std::wstring&, const std::wstring& target) {
+             reader = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+             ASSERT_NE(reader, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+         },
+         [&](const std::wstring&, const std::wstring&) {
+             if (reader != nullptr && reader != INVALID_HANDLE_VALUE) {
+                 CloseHandle(reader);
+             }
+             reader = nullptr;
+         }},
+        {"the folder is briefly gone",
+         [](const std::wstring& folder, const std::wstring&) {
+             ASSERT_TRUE(MoveFileW(folder.c_str(), (folder + L"-away").c_str())) << "error " << GetLastError();
+         },
+         [](const std::wstring& folder, const std::wstring&) {
+             MoveFileW((folder + L"-away").c_str(), folder.c_str());
+         }},
+    };
+    for (const WriteFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        status_key::Delete();
+        const process::StartedProgram started = process::StartProgram();
+        ASSERT_NE(started.receiver, nullptr);
+        const files::TempFolder folder(L"overlay-fault");
+        const std::wstring target = folder.path() + L"\\overlay.txt";
+        const auto fileHolds = [&](const std::string& line) { return files::ReadWholeFile(target) == line; };
+        ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
+        tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
+        ASSERT_TRUE(process::PollFor([&] { return fileHolds("One"); }, "the file did not get the first line"));
+
+        // Ends the fault also when the case fails half-way.
+        struct FaultGuard {
+            const WriteFault& fault;
+            const std::wstring& folder;
+            const std::wstring& target;
+            bool on = false;
+            void End()
+            {
+                if (on) {
+                    fault.end(folder, target);
+                    on = false;
+                }
+            }
+            ~FaultGuard() { End(); }
+        } guard{fault, folder.path(), target};
+        fault.begin(folder.path(), target);
+        guard.on = true;
+
+        ASSERT_EQ(tool::Send({L"play", L"Two", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("cannot write") != std::string::npos; },
+                                     "the watcher did not say that it cannot write"));
+        // A change while writing fails is kept for later, not said again.
+        ASSERT_EQ(tool::Send({L"play", L"Three", L"A", L"L"}).exitCode, tool::kExitOk);
+        const ULONGLONG faultEnd = GetTickCount64() + kFaultMs;
+        while (GetTickCount64() < faultEnd) {
+            ASSERT_TRUE(watcher.guard().Running()) << "the watcher ended over a failing write";
+            ASSERT_EQ(Count(watcher.Error(), "cannot write"), 1u) << "said more than once: " << watcher.Error();
+            process::PumpFor(process::kPollMs);
+        }
+        guard.End();
+
+        EXPECT_TRUE(process::PollWithin(kMadeGoodMs, [&] { return fileHolds("Three"); },
+                                        "the file did not get the current line once it could be written"))
+            << "the file holds: " << files::ReadWholeFile(target).value_or("(missing)");
+        ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("is written again") != std::string::npos; },
+                                     "the watcher did not say that it writes again"));
+        ASSERT_EQ(tool::Send({L"play", L"Four", L"A", L"L"}).exitCode, tool::kExitOk);
+        EXPECT_TRUE(process::PollFor([&] { return fileHolds("Four"); }, "the next change did not reach the file"));
+
+        EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";
+        const std::string said = watcher.Error();
+        EXPECT_EQ(Count(said, "cannot write"), 1u) << said;
+        EXPECT_EQ(Count(said, "is written again"), 1u) << said;
+        EXPECT_EQ(tool::LineCount(said), 2u) << said;
+        watcher.Stop();
+        EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"overlay.txt"})
+            << "a temporary file was left beside the overlay file";
+    }
 }
 
 }  // namespace

@@ -17,52 +17,79 @@ std::wstring TemporaryPath(const std::wstring& path)
     return path + kTemporarySuffix + std::to_wstring(GetCurrentProcessId());
 }
 
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes)
+DWORD WriteWholeFile(const std::wstring& path, std::string_view bytes)
 {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return GetLastError();
     }
-    bool written = true;
-    while (written && !bytes.empty()) {
+    DWORD error = ERROR_SUCCESS;
+    while (error == ERROR_SUCCESS && !bytes.empty()) {
         constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 20;
         const std::size_t pieceBytes = bytes.size() < kMaxPieceBytes ? bytes.size() : kMaxPieceBytes;
         DWORD writtenBytes = 0;
-        written = WriteFile(file, bytes.data(), static_cast<DWORD>(pieceBytes), &writtenBytes, nullptr) &&
-                  writtenBytes != 0;
+        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(pieceBytes), &writtenBytes, nullptr)) {
+            error = GetLastError();
+        } else if (writtenBytes == 0) {
+            error = ERROR_WRITE_FAULT;
+        }
         bytes.remove_prefix(writtenBytes);
     }
     // On disk before it takes the target's place, so that a crash leaves the
     // old text or the new one.
-    written = written && FlushFileBuffers(file);
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) {
+        error = GetLastError();
+    }
     CloseHandle(file);
-    return written;
+    return error;
 }
 
-bool MoveOver(const std::wstring& from, const std::wstring& to)
+DWORD MoveOver(const std::wstring& from, const std::wstring& to)
 {
+    DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kMaxMoveAttempts; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
+            return ERROR_SUCCESS;
         }
-        const DWORD error = GetLastError();
+        error = GetLastError();
+        // Wine refuses the move with ERROR_ACCESS_DENIED while any reader
+        // holds the target open, whatever its sharing; Windows only while
+        // the reader did not share delete access.
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-            return false;
+            return error;
         }
         Sleep(kMoveRetryDelayMs);
     }
-    return false;
+    return error;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const std::wstring& path, std::string_view bytes)
+DWORD ReplaceFileContents(const std::wstring& path, std::string_view bytes)
 {
     const std::wstring temporary = TemporaryPath(path);
-    if (WriteWholeFile(temporary, bytes) && MoveOver(temporary, path)) {
-        return true;
+    DWORD error = WriteWholeFile(temporary, bytes);
+    if (error == ERROR_SUCCESS) {
+        error = MoveOver(temporary, path);
     }
-    DeleteFileW(temporary.c_str());
-    return false;
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(temporary.c_str());
+    }
+    return error;
+}
+
+std::wstring ErrorWords(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD unitCount =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = unitCount != 0 ? std::wstring(text, unitCount) : std::wstring();
+    LocalFree(text);
+    // The system's text ends with a line break.
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
+        words.pop_back();
+    }
+    return L"error " + std::to_wstring(error) + (words.empty() ? L"" : L": " + words);
 }

@@ -5,7 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include <windows.h>
+
 // Writes the bytes to a new file beside the target, flushes it and moves it
-// over the target in one step. False, with the target untouched and no file
-// left beside it, when any step fails.
-bool ReplaceFileContents(const std::wstring& path, std::string_view bytes);
+// over the target in one step. ERROR_SUCCESS, or the error of the step that
+// failed, with the target untouched and no file left beside it. A reader
+// that holds the target open is waited for up to a second.
+DWORD ReplaceFileContents(const std::wstring& path, std::string_view bytes);
+
+// The error as the message says it: its number and the system's words.
+std::wstring ErrorWords(DWORD error);

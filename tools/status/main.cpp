@@ -2,6 +2,7 @@
 // change, on the console or in a file for an overlay.
 #include "atomic_file.h"
 #include "console_text.h"
+#include "kept_file.h"
 #include "status_arguments.h"
 #include "status_feed.h"
 #include "status_format.h"
@@ -77,8 +78,10 @@ bool Show(const StatusArguments& arguments, const Shown& shown)
         WriteError(shown.problem);
     }
     if (!arguments.outputPath.empty()) {
-        if (!ReplaceFileContents(arguments.outputPath, ToUtf8(shown.text))) {
-            WriteError(kMessagePrefix + (L"cannot write " + arguments.outputPath) + L"\n");
+        const DWORD error = ReplaceFileContents(arguments.outputPath, ToUtf8(shown.text));
+        if (error != ERROR_SUCCESS) {
+            WriteError(kMessagePrefix + (L"cannot write " + arguments.outputPath + L" (" + ErrorWords(error) + L")") +
+                       L"\n");
             return false;
         }
         return true;
@@ -130,17 +133,31 @@ int ShowAtEachChange(const StatusArguments& arguments)
         return kExitFailure;
     }
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    // A file that cannot be written for a while does not end the watcher:
+    // it is written again once it can be. A console or pipe that is gone
+    // does: nobody reads any more.
+    std::optional<KeptFile> file;
+    if (!arguments.outputPath.empty()) {
+        file.emplace(arguments.outputPath, [](const std::wstring& line) { WriteError(kMessagePrefix + line + L"\n"); });
+    }
     // Each report that shows something new is shown; one that differs only
     // in what this output leaves out (the time, for a template without
     // {updated}) is not.
     std::optional<Shown> lastShown;
-    const bool stopped = FollowStatus(gStopEvent, [&arguments, &lastShown](const StatusReport& report) {
+    const bool stopped = FollowStatus(gStopEvent, [&](const StatusReport& report) {
         Shown shown = Render(arguments, report);
         if (shown == lastShown) {
             return true;
         }
         lastShown = std::move(shown);
-        return Show(arguments, *lastShown);
+        if (!file.has_value()) {
+            return Show(arguments, *lastShown);
+        }
+        if (!lastShown->problem.empty()) {
+            WriteError(lastShown->problem);
+        }
+        file->Keep(ToUtf8(lastShown->text));
+        return true;
     });
     return stopped ? kExitDone : kExitFailure;
 }

@@ -17,7 +17,9 @@ const wchar_t kStatusUsage[] =
     L"  --watch            keep running and print again at each change, also when\n"
     L"                     TrackBeacon ends (at once) or starts (within 2 s); Ctrl+C ends it\n"
     L"  --output FILE      write the line (default template \"{artist} - {title}\")\n"
-    L"                     to FILE in UTF-8 instead, replacing the file in one step\n"
+    L"                     to FILE in UTF-8 instead, replacing the file in one step;\n"
+    L"                     with --watch, a file that cannot be written is tried again\n"
+    L"                     every second and at each change, and the watcher keeps running\n"
     L"Exit codes: 0 done, 1 failure (the file could not be written, or the key holds\n"
     L"values TrackBeacon did not write), 2 usage error, 3 no status yet (TrackBeacon\n"
     L"has not received an announcement).\n";
