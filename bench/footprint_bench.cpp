@@ -5,12 +5,10 @@
 #include "child_process.h"
 #include "floor_classes.h"
 #include "instance_check.h"
+#include "process_footprint.h"
 #include "receiver_window.h"
 #include "report.h"
 #include "typical_announcement.h"
-
-#include <psapi.h>
-#include <winternl.h>
 
 #include <cwchar>
 #include <string>
@@ -21,9 +19,7 @@ namespace {
 constexpr DWORD kWindowTimeoutMs = 10000;
 constexpr DWORD kStopTimeoutMs = 10000;
 constexpr DWORD kInputIdleTimeoutMs = 10000;
-constexpr double kKiB = 1024.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
-constexpr double kFileTimeUnitsPerMillisecond = 10000.0;  // FILETIME counts 100 ns
 constexpr SIZE_T kAllowedGrowthBytes = 64 * 1024;
 constexpr int kWarmUpAnnouncements = 1000;
 
@@ -34,86 +30,6 @@ struct Settings {
 };
 constexpr Settings kDefaultSettings{10, 100000, 10000};
 constexpr Settings kSmokeSettings{1, 100, 200};
-
-struct Footprint {
-    SIZE_T privateBytes = 0;
-    SIZE_T workingSetBytes = 0;
-    DWORD handleCount = 0;
-};
-
-// The system-wide handle table (SystemHandleInformation), one entry per open
-// handle of any process. Wine 8 answers GetProcessHandleCount for another
-// process with 0, but fills this table.
-constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
-constexpr ULONG kFirstTableBytes = 1 << 20;
-
-struct HandleEntry {
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-};
-struct HandleTable {
-    ULONG_PTR count;
-    HandleEntry entries[1];
-};
-
-DWORD HandleCountOf(HANDLE process, DWORD processId)
-{
-    std::vector<unsigned char> buffer(kFirstTableBytes);
-    ULONG needed = 0;
-    NTSTATUS status = 0;
-    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) ==
-           kStatusInfoLengthMismatch) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (status != 0) {
-        DWORD count = 0;
-        GetProcessHandleCount(process, &count);
-        return count;
-    }
-    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-    DWORD count = 0;
-    for (ULONG_PTR i = 0; i < table->count; ++i) {
-        count += table->entries[i].ownerProcessId == processId ? 1 : 0;
-    }
-    return count;
-}
-
-Footprint ReadFootprint(const PROCESS_INFORMATION& process)
-{
-    Footprint footprint;
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof(counters);
-    if (GetProcessMemoryInfo(process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof(counters))) {
-        // Windows reports the commit charge twice, as PrivateUsage and as
-        // PagefileUsage; Wine 8 fills only the latter for another process.
-        footprint.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
-        footprint.workingSetBytes = counters.WorkingSetSize;
-    }
-    footprint.handleCount = HandleCountOf(process.hProcess, process.dwProcessId);
-    return footprint;
-}
-
-double CpuMilliseconds(HANDLE process)
-{
-    FILETIME creation;
-    FILETIME exit;
-    FILETIME kernel;
-    FILETIME user;
-    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
-        return -1.0;
-    }
-    const auto units = [](FILETIME time) {
-        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    };
-    return static_cast<double>(units(kernel) + units(user)) / kFileTimeUnitsPerMillisecond;
-}
 
 int SendTypical(HWND window, int count)
 {
@@ -150,16 +66,6 @@ double StartToWindowMs(const wchar_t* imageName, const wchar_t* className)
     QueryPerformanceCounter(&found);
     StopChild(child, window, kStopTimeoutMs);
     return window == nullptr ? -1.0 : SecondsBetween(start, found) * kMillisecondsPerSecond;
-}
-
-std::string KiB(SIZE_T byteCount)
-{
-    return Fixed(static_cast<double>(byteCount) / kKiB, 0) + " KiB";
-}
-
-std::string SignedKiB(SIZE_T before, SIZE_T after)
-{
-    return Fixed((static_cast<double>(after) - static_cast<double>(before)) / kKiB, 1) + " KiB";
 }
 
 }  // namespace
@@ -200,17 +106,17 @@ int wmain(int argc, wchar_t** argv)
     }
     WaitForInputIdle(program.info.hProcess, kInputIdleTimeoutMs);
 
-    const Footprint idle = ReadFootprint(program.info);
+    const Footprint idle = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
     const double cpuBeforeIdle = CpuMilliseconds(program.info.hProcess);
     Sleep(settings.idleMs);  // the measured stretch of idling, not a wait for anything
     const double cpuIdle = CpuMilliseconds(program.info.hProcess) - cpuBeforeIdle;
 
     int nonZeroResults = SendTypical(window, kWarmUpAnnouncements);
-    const Footprint warm = ReadFootprint(program.info);
+    const Footprint warm = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
     const double cpuBeforeLoad = CpuMilliseconds(program.info.hProcess);
     nonZeroResults += SendTypical(window, settings.announcementCount);
     const double cpuLoad = CpuMilliseconds(program.info.hProcess) - cpuBeforeLoad;
-    const Footprint loaded = ReadFootprint(program.info);
+    const Footprint loaded = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
     StopChild(program, window, kStopTimeoutMs);
 
     const std::string count = std::to_string(settings.announcementCount);

@@ -2,7 +2,8 @@
 # bench.sh [--smoke]: builds and runs every benchmark and prints one table of
 # their figures: announcement latency and footprint under Wine, parser
 # throughput (Google Benchmark) and the instruction count of one typical
-# announcement (callgrind) on the host, peak heap of one parse in both.
+# announcement (callgrind) on the host, peak heap of one parse in both, and
+# the status server (trackbeacon-status --serve) beside a floor server.
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -22,7 +23,8 @@ rows=$host_dir/rows.tsv
 cmake --preset bench >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
 cmake --preset windows -B "$windows_dir" >/dev/null
-cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine
+cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
+    serve_bench
 
 mkdir -p "$log_dir"
 : >"$rows"
@@ -51,7 +53,7 @@ printf '2 throughput (host)\tinstructions of one typical announcement (callgrind
 wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
-    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine; do
+    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
@@ -81,6 +83,13 @@ if [ -z "$smoke" ]; then
         echo "- Date: $date_utc"
         echo
         table
+        echo
+        echo "Status server (5): its clients and the announcement's sender run in serve_bench.exe under Wine"
+        echo "(Boost.Beast over Winsock, as a Windows overlay or chat bot reaches the server), so that"
+        echo "SendMessageW's return and the event's arrival are read on one clock; each request on a kept-alive"
+        echo "connection, alternating between the status server and the floor server. An announcement's event"
+        echo "cannot come sooner than the settled read's quiet time, stated beside it. Wine counts another"
+        echo "process's CPU time in the kernel's 10 ms ticks: 0.0 ms means less than one tick."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"

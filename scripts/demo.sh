@@ -5,9 +5,11 @@
 # build/windows/bin, or $TRACKBEACON_DEMO_BUILD/bin), starts TrackBeacon.exe
 # under a private Wine with a prefix of this run's own, sends it a playing
 # announcement and then a stop with trackbeacon-send, and after each prints the
-# status key as Wine's own `reg query` reads it. Everything it started is
-# stopped again at the end: TrackBeacon by a close request to its process ID,
-# then the Wine session (and its prefix) by wine-env.sh. It can run while
+# status key as Wine's own `reg query` reads it; while the track plays it also
+# starts the status server (trackbeacon-status --serve) and asks it for
+# /status.json once. Everything it started is stopped again at the end: the
+# server by Ctrl+C to its PID, TrackBeacon by a close request to its process
+# ID, then the Wine session (and its prefix) by wine-env.sh. It can run while
 # scripts/test.sh runs in the same tree: a build waits for the other's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,7 +92,24 @@ stop_program() {
     program_pid=""
     echo "--- TrackBeacon ended with exit code $code"
 }
-trap 'stop_program || true' EXIT
+server_pid=""
+server_out=$(mktemp)
+
+# Ends the status server the way Ctrl+C does, and waits for it.
+stop_server() {
+    [ -n "$server_pid" ] || return 0
+    kill -INT "$server_pid" 2>/dev/null || true
+    for _ in $(seq $((patience_s * 10))); do
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep "$poll_s"
+    done
+    kill -KILL "$server_pid" 2>/dev/null || true
+    local code=0
+    wait "$server_pid" || code=$?
+    server_pid=""
+    echo "--- the status server ended with exit code $code"
+}
+trap 'stop_server || true; stop_program || true; rm -f "$server_out"' EXIT
 
 # The run's own prefix starts without the key.
 show_key "before TrackBeacon runs"
@@ -111,6 +130,23 @@ send play "Harbour Lights" "The Lamplighters" "Signals at Night"
 show_key "after the playing announcement"
 echo "--- trackbeacon-status"
 wine "$bin/trackbeacon-status.exe"
+
+echo "--- trackbeacon-status --serve --port 0 (any free port)"
+wine "$bin/trackbeacon-status.exe" --serve --port 0 >"$server_out" &
+server_pid=$!
+url=""
+for _ in $(seq $((patience_s * 10))); do
+    url=$(grep -o 'http://[^ ]*/' "$server_out" || true)
+    [ -n "$url" ] && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "demo.sh: the status server ended at start" >&2; exit 1; }
+    sleep "$poll_s"
+done
+[ -n "$url" ] || { echo "demo.sh: the status server printed no address within ${patience_s} s" >&2; exit 1; }
+head -n 1 "$server_out"
+echo "--- GET ${url}status.json"
+/usr/bin/python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())' \
+    "${url}status.json"
+stop_server
 
 send stop
 show_key "after the stop"

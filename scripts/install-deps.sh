@@ -14,6 +14,8 @@ packages=(
     python3-yaml python3-jsonschema python3-rfc3987        # release manifests checked against their schemas
     valgrind                                               # instruction counts of the benchmarks
     chromium nodejs                                        # the overlay page's browser tests
+    libboost1.74-dev                                       # the status server's HTTP (Boost.Beast, header-only)
+    python3                                                # the status server's tests (/usr/bin/python3)
 )
 # npm comes with some builds of nodejs and as a package of its own with others.
 command -v npm >/dev/null || packages+=(npm)

@@ -117,6 +117,10 @@ TEST(ParseNotice, LongFieldsAreKeptWhole)
     EXPECT_EQ(notice->album, L"Al");
 }
 
+// More backslashes than a byte-wide counter holds.
+constexpr std::size_t kManyBackslashes = 260;
+const std::string kBackslashRun(kManyBackslashes, '\\');
+
 TEST(NarrowPayload, StrideAndBackslashCount)
 {
     struct Row {
@@ -126,6 +130,8 @@ TEST(NarrowPayload, StrideAndBackslashCount)
         std::uint32_t backslashCount;
     };
     using namespace std::string_view_literals;
+    const std::string backslashUnits = payload::Utf16(std::u16string(kManyBackslashes, u'\\'));
+    const std::string backslashRunWithNul = kBackslashRun + std::string(1, '\0');
     const Row rows[] = {
         {"empty block", ""sv, ""sv, 0},
         {"one byte", "\\"sv, "\\"sv, 1},
@@ -136,6 +142,8 @@ TEST(NarrowPayload, StrideAndBackslashCount)
         {"an odd count ends with a low byte", "A\0B\0\\"sv, "AB\\"sv, 1},
         {"a terminating NUL is kept", "A\0\\\0\0\0"sv, "A\\\0"sv, 1},
         {"bytes that are 0x5C count wherever they stand", "\\\\0\\0"sv, "\\\\0\\0"sv, 3},
+        {"more backslashes than a byte counts", kBackslashRun, kBackslashRun, kManyBackslashes},
+        {"more backslash units than a byte counts", backslashUnits, backslashRunWithNul, kManyBackslashes},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -4,6 +4,7 @@
 // so the order is seen here and the effects still land in Wine's registry.
 #include "status_writer.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -18,15 +19,6 @@ std::vector<std::string> g_calls;
 LSTATUS g_createResult = ERROR_SUCCESS;  // anything else stands in for a key that cannot be opened
 std::wstring g_failingValue;             // a value whose write is made to fail
 
-std::string Narrow(const wchar_t* text)
-{
-    std::string narrow;
-    for (; text != nullptr && *text != L'\0'; ++text) {
-        narrow += static_cast<char>(*text);
-    }
-    return narrow;
-}
-
 template <typename Function>
 Function Real(const char* name)
 {
@@ -37,7 +29,7 @@ Function Real(const char* name)
 LSTATUS WINAPI RecordCreateKey(HKEY root, LPCWSTR path, DWORD reserved, LPWSTR keyClass, DWORD options,
                                REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY key, LPDWORD disposition)
 {
-    g_calls.push_back("create " + Narrow(path) + (root == HKEY_CURRENT_USER ? " in HKCU" : " elsewhere") +
+    g_calls.push_back("create " + text::Narrow(path) + (root == HKEY_CURRENT_USER ? " in HKCU" : " elsewhere") +
                       (reserved == 0 && keyClass == nullptr && security == nullptr ? "" : " with extras") +
                       (options == REG_OPTION_NON_VOLATILE ? " non-volatile" : " volatile") +
                       (access == KEY_ALL_ACCESS ? " all-access" : " other-access"));
@@ -51,13 +43,13 @@ LSTATUS WINAPI RecordCreateKey(HKEY root, LPCWSTR path, DWORD reserved, LPWSTR k
 LSTATUS WINAPI RecordSetValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD byteCount)
 {
-    std::string call = "set " + Narrow(name);
+    std::string call = "set " + text::Narrow(name);
     if (type == REG_DWORD && byteCount == sizeof(DWORD)) {
         DWORD flag = 0;
         memcpy(&flag, data, sizeof(flag));
         call += " = " + std::to_string(flag);
     } else if (type == REG_SZ) {
-        call += " = \"" + Narrow(reinterpret_cast<const wchar_t*>(data)) + "\" in " + std::to_string(byteCount) +
+        call += " = \"" + text::Narrow(reinterpret_cast<const wchar_t*>(data)) + "\" in " + std::to_string(byteCount) +
                 " bytes";
     } else {
         call += " of unexpected type " + std::to_string(type);

@@ -1,8 +1,8 @@
 // Announcements sent to the running TrackBeacon.exe from this process, as a
 // player sends them, read back from the registry as soon as SendMessageW
 // returns: the program finishes every write before it answers.
-#include "drive.h"
-#include "payload.h"
+#include "support/copy_data.h"
+#include "support/payload.h"
 #include "support/process.h"
 #include "support/status_key.h"
 
@@ -53,7 +53,7 @@ TEST(Announcements, ReachTheStatusKeyBeforeTheSenderGoesOn)
         SCOPED_TRACE(row.name);
         status_key::Delete();
         for (const std::string& bytes : row.payloads) {
-            EXPECT_EQ(drive::SendAnnouncement(receiver, bytes), 0);
+            EXPECT_EQ(copy_data::Send(receiver, bytes), 0);
         }
         if (row.expected) {
             EXPECT_STATUS(row.expected->playing, row.expected->title, row.expected->artist, row.expected->album);

@@ -7,20 +7,13 @@
 // byte count set to 0. So the receiver window is made here, in this process,
 // from the program's own class and procedure, where SendMessageW hands the
 // block to the procedure as it is.
-#include "drive.h"
-#include "payload.h"
-#include "receiver_window.h"
-#include "shell_state.h"
+#include "support/in_process_receiver.h"
 #include "support/process.h"
+#include "support/relaying.h"
 #include "support/status_key.h"
 
 #include <gtest/gtest.h>
 
-#include <cwchar>
-
-// The program-wide state that the program's main function owns.
-HINSTANCE g_instance = nullptr;
-wchar_t g_className[kMaxLoadString] = {};
 
 namespace {
 
@@ -45,18 +38,10 @@ LRESULT SendBadBlock(HWND receiver, const Row& row)
     return SendMessageW(receiver, WM_COPYDATA, 0, row.withBlock ? reinterpret_cast<LPARAM>(&block) : 0);
 }
 
-void ExpectStillRelaying(HWND receiver)
-{
-    EXPECT_EQ(drive::SendAnnouncement(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
-    EXPECT_STATUS(1, L"T", L"Ar", L"Al");
-}
-
 TEST(BadInput, BlocksWithoutDataInTheProgramsOwnWindow)
 {
-    g_instance = GetModuleHandleW(nullptr);
-    wcscpy_s(g_className, kMaxLoadString, kReceiverClassName);
-    RegisterReceiverClass(g_instance);
-    const HWND receiver = CreateReceiverWindow(g_instance);
+    const InProcessReceiver inProcess;
+    const HWND receiver = inProcess.window();
     ASSERT_NE(receiver, nullptr) << "error " << GetLastError();
 
     for (const Row& row : kRows) {
@@ -65,10 +50,8 @@ TEST(BadInput, BlocksWithoutDataInTheProgramsOwnWindow)
         EXPECT_EQ(SendBadBlock(receiver, row), 0);
         EXPECT_FALSE(status_key::KeyExists()) << "the status key was created";
         ASSERT_TRUE(IsWindow(receiver));
-        ExpectStillRelaying(receiver);
+        relaying::ExpectStillRelaying(receiver);
     }
-    DestroyWindow(receiver);
-    UnregisterClassW(kReceiverClassName, g_instance);
     status_key::Delete();
 }
 
@@ -88,7 +71,7 @@ TEST(BadInput, BlocksWithoutDataFromAnotherProcess)
         EXPECT_EQ(SendBadBlock(receiver, row), 0);
         EXPECT_FALSE(status_key::KeyExists()) << "the status key was created";
         ASSERT_TRUE(program.Running()) << "TrackBeacon ended";
-        ExpectStillRelaying(receiver);
+        relaying::ExpectStillRelaying(receiver);
     }
     status_key::Delete();
 }

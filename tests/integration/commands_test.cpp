@@ -2,10 +2,13 @@
 // program with 0; command 104 opens the About box, owned by the hidden
 // window, which closes again without ending anything.
 #include "drive.h"
-#include "payload.h"
 #include "resource.h"
+#include "support/copy_data.h"
+#include "support/exit_codes.h"
+#include "support/payload.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +35,38 @@ const Message kOpeners[] = {
      MAKEWPARAM(ID_CMD_ABOUT, drive::kAcceleratorNotification)},
 };
 
-// What closes the box: its buttons' commands and the caption's close button.
-const Message kClosers[] = {
-    {"IDOK (the OK button, Enter)", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)},
-    {"IDCANCEL (Escape)", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
-    {"WM_CLOSE (the caption's close button)", WM_CLOSE, 0},
+// What closes the box: its buttons' commands, the caption's close button,
+// and Enter and Escape typed into it, which the dialog manager of the box's
+// modal loop turns into IDOK (the default button) and IDCANCEL.
+enum class To { Box, Focus };
+
+struct Closer {
+    const char* name;
+    UINT id;
+    WPARAM wParam;
+    To to;
 };
+
+const Closer kClosers[] = {
+    {"IDOK (the OK button)", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), To::Box},
+    {"IDCANCEL", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), To::Box},
+    {"WM_CLOSE (the caption's close button)", WM_CLOSE, 0, To::Box},
+    {"Enter", WM_KEYDOWN, VK_RETURN, To::Focus},
+    {"Escape", WM_KEYDOWN, VK_ESCAPE, To::Focus},
+};
+
+// The window that has the keyboard focus in the box's thread, where typed
+// keys go; nothing when the focus is not inside the box.
+HWND FocusIn(HWND box)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread)) {
+        return nullptr;
+    }
+    const HWND focus = thread.hwndFocus;
+    return focus != nullptr && (focus == box || IsChild(box, focus)) ? focus : nullptr;
+}
 
 // ---- the About box as the user would see it ----
 
@@ -105,14 +134,14 @@ std::optional<POINT> BaseUnitsOf(HWND box)
 void ExpectControl(HWND box, HWND control, const Control& expected, POINT base)
 {
     SCOPED_TRACE(expected.name);
-    EXPECT_TRUE(ClassOf(control) == expected.className) << "class " << process::Narrow(ClassOf(control));
+    EXPECT_TRUE(ClassOf(control) == expected.className) << "class " << text::Narrow(ClassOf(control));
     EXPECT_EQ(GetDlgCtrlID(control), expected.id);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)), expected.style);
     EXPECT_EQ(GetWindowLongW(control, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0);
     const std::wstring text = TextOf(control);
     switch (expected.textCheck) {
     case Text::Exact:
-        EXPECT_TRUE(text == expected.text) << "text \"" << process::Narrow(text) << "\"";
+        EXPECT_TRUE(text == expected.text) << "text \"" << text::Narrow(text) << "\"";
         break;
     case Text::AnyLine:
         EXPECT_FALSE(text.empty()) << "the line is empty";
@@ -165,7 +194,7 @@ TEST(Commands, CloseAndExitEndTheProgramWithZero)
         process::StartedProgram started = process::StartProgram();
         ASSERT_NE(started.receiver, nullptr);
         EXPECT_EQ(SendMessageW(started.receiver, ender.id, ender.wParam, 0), 0);
-        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(process::kExitNormal));
+        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(exit_code::kNormal));
     }
 }
 
@@ -188,7 +217,7 @@ TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
     process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
     for (const Message& opener : kOpeners) {
-        for (const Message& closer : kClosers) {
+        for (const Closer& closer : kClosers) {
             SCOPED_TRACE(testing::Message() << opener.name << ", closed by " << closer.name);
             // Posted: the window's procedure stays inside the box's modal loop
             // until the box closes, so a sent message would not return.
@@ -197,7 +226,9 @@ TEST(AboutBox, OpensOnCommand104AndClosesWithTheWindowStaying)
             ExpectAboutBox(box, started.receiver);
             ASSERT_NE(box, nullptr);
 
-            ASSERT_TRUE(PostMessageW(box, closer.id, closer.wParam, 0));
+            const HWND target = closer.to == To::Box ? box : FocusIn(box);
+            ASSERT_NE(target, nullptr) << "the keyboard focus is not in the box";
+            ASSERT_TRUE(PostMessageW(target, closer.id, closer.wParam, 0));
             drive::WaitUntilGone(box, "the About box");
             EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended";
             EXPECT_TRUE(IsWindow(started.receiver)) << "the hidden window is gone";
@@ -215,9 +246,9 @@ TEST(AboutBox, AnnouncementsArriveWhileItIsOpen)
     const HWND box = drive::WaitForAboutBox(started.program);
     ASSERT_NE(box, nullptr);
 
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
     EXPECT_STATUS(1, L"T", L"Ar", L"Al");
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::EightBit(u"ZUNE|Music|0||")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::EightBit(u"ZUNE|Music|0||")), 0);
     EXPECT_STATUS(0, L"", L"", L"");
     EXPECT_TRUE(IsWindow(box)) << "the announcement closed the box";
 
@@ -229,7 +260,7 @@ TEST(AboutBox, AnnouncementsArriveWhileItIsOpen)
     ASSERT_TRUE(PostMessageW(inner, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
     drive::WaitUntilGone(inner, "the second About box");
     EXPECT_TRUE(IsWindow(box)) << "the first box closed with the second";
-    EXPECT_EQ(drive::SendAnnouncement(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T2|Ar2|Al2|")), 0);
+    EXPECT_EQ(copy_data::Send(started.receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T2|Ar2|Al2|")), 0);
     EXPECT_STATUS(1, L"T2", L"Ar2", L"Al2");
     status_key::Delete();
 }
@@ -245,7 +276,7 @@ TEST(AboutBox, CloseOrExitWhileItIsOpenEndsTheProgramWithZero)
         ASSERT_NE(box, nullptr);
 
         ASSERT_TRUE(PostMessageW(started.receiver, ender.id, ender.wParam, 0));
-        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(process::kExitNormal));
+        EXPECT_EQ(process::WaitForExit(started.program), std::optional<DWORD>(exit_code::kNormal));
         EXPECT_FALSE(IsWindow(box)) << "the box outlived the program";
     }
 }

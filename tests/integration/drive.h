@@ -1,6 +1,5 @@
-// Talking to a running TrackBeacon.exe from outside, as a player or another
-// program would: announcements, commands, and watching which windows its
-// process creates.
+// Talking to a running TrackBeacon.exe from outside, as another program
+// would: its About boxes, and watching which windows its process creates.
 #pragma once
 
 #include "support/process.h"
@@ -16,16 +15,6 @@ namespace drive {
 inline constexpr wchar_t kDialogClassName[] = L"#32770";
 inline constexpr wchar_t kAboutCaption[] = L"About TrackBeacon";
 inline constexpr UINT kAcceleratorNotification = 1;  // WM_COMMAND's high word from an accelerator
-
-// Sends the bytes as one WM_COPYDATA block, as a player does; the result is
-// what the program's window procedure returned.
-inline LRESULT SendAnnouncement(HWND receiver, const std::string& bytes)
-{
-    COPYDATASTRUCT block{};
-    block.cbData = static_cast<DWORD>(bytes.size());
-    block.lpData = const_cast<char*>(bytes.data());
-    return SendMessageW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
-}
 
 // Top-level dialogs of `processId` with the About box's caption, once shown:
 // a dialog becomes visible only after all of its controls exist.
@@ -138,10 +127,12 @@ private:
         return watched;
     }
 
-    static void CALLBACK OnCreate(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND window, LONG object, LONG child,
+    static void CALLBACK OnCreate(HWINEVENTHOOK hook, DWORD /*event*/, HWND window, LONG object, LONG child,
                                   DWORD /*thread*/, DWORD /*time*/)
     {
-        if (Watched() == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF) {
+        // Wine still delivers events that were on their way when an earlier
+        // watch unhooked: they belong to another process.
+        if (Watched() == nullptr || hook != Watched()->hook_ || object != OBJID_WINDOW || child != CHILDID_SELF) {
             return;
         }
         wchar_t className[256] = {};

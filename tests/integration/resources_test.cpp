@@ -5,6 +5,7 @@
 #include "receiver_window.h"
 #include "resource.h"
 #include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -117,8 +118,6 @@ private:
     bool overrun_ = false;
 };
 
-std::string Narrow(const std::wstring& text) { return process::Narrow(text); }
-
 // ---- string 109 ----
 
 TEST(Resources, ClassStringMatchesTheClassTheWindowIsCreatedWith)
@@ -138,10 +137,10 @@ TEST(Resources, ClassStringMatchesTheClassTheWindowIsCreatedWith)
         }
         SCOPED_TRACE(testing::Message() << "string " << (ID_CLASS_STRING / kPerBlock) * kPerBlock + index);
         if (index == ID_CLASS_STRING % kPerBlock) {
-            EXPECT_TRUE(text == L"MsnMsgrUIManager") << "\"" << Narrow(text) << "\"";
+            EXPECT_TRUE(text == L"MsnMsgrUIManager") << "\"" << text::Narrow(text) << "\"";
             EXPECT_TRUE(text == kReceiverClassName) << "the class would be registered under another name";
         } else {
-            EXPECT_TRUE(text.empty()) << "unexpected string \"" << Narrow(text) << "\"";
+            EXPECT_TRUE(text.empty()) << "unexpected string \"" << text::Narrow(text) << "\"";
         }
     }
     EXPECT_FALSE(reader.overrun());
@@ -180,7 +179,7 @@ std::vector<MenuItem> ReadMenuItems(Reader& reader)
 
 void PrintTo(const MenuItem& item, std::ostream* out)
 {
-    *out << "{flags " << item.flags << ", id " << item.id << ", \"" << Narrow(item.text) << "\", [";
+    *out << "{flags " << item.flags << ", id " << item.id << ", \"" << text::Narrow(item.text) << "\", [";
     for (const auto& child : item.items) {
         PrintTo(child, out);
     }
@@ -344,12 +343,12 @@ TEST(Resources, AboutDialogTemplate)
     EXPECT_EQ(std::tie(dialog->x, dialog->y, dialog->cx, dialog->cy), std::make_tuple(0, 0, 170, 62));
     EXPECT_EQ(dialog->menu, Reader::NameOrOrdinal{}) << "the box names a menu";
     EXPECT_EQ(dialog->className, Reader::NameOrOrdinal{}) << "the box names a class";
-    EXPECT_TRUE(dialog->caption == L"About TrackBeacon") << Narrow(dialog->caption);
+    EXPECT_TRUE(dialog->caption == L"About TrackBeacon") << text::Narrow(dialog->caption);
     EXPECT_EQ(dialog->pointSize, 8);
     EXPECT_EQ(dialog->weight, 0);
     EXPECT_EQ(dialog->italic, 0);
     EXPECT_EQ(dialog->charset, DEFAULT_CHARSET);
-    EXPECT_TRUE(dialog->typeface == L"MS Shell Dlg") << Narrow(dialog->typeface);
+    EXPECT_TRUE(dialog->typeface == L"MS Shell Dlg") << text::Narrow(dialog->typeface);
 
     const ExpectedItem expected[] = {
         {"the icon", kStaticClass, kNoId, WS_CHILD | WS_VISIBLE | SS_ICON, 14, 14, 21, 20,
@@ -377,7 +376,7 @@ TEST(Resources, AboutDialogTemplate)
             EXPECT_FALSE(item.text.ordinal.has_value());
             EXPECT_FALSE(item.text.name.empty()) << "the line is empty";
         } else {
-            EXPECT_EQ(item.text, want.text) << "text \"" << Narrow(item.text.name) << "\"";
+            EXPECT_EQ(item.text, want.text) << "text \"" << text::Narrow(item.text.name) << "\"";
         }
         EXPECT_EQ(item.extraByteCount, 0);
     }
@@ -411,7 +410,7 @@ TEST(Resources, AboutTextsFitTheirControls)
         if ((GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON || text.empty()) {
             continue;
         }
-        SCOPED_TRACE(testing::Message() << "\"" << Narrow(text) << "\"");
+        SCOPED_TRACE(testing::Message() << "\"" << text::Narrow(text) << "\"");
         RECT client{};
         GetClientRect(control, &client);
         const HDC dc = GetDC(control);

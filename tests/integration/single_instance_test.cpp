@@ -2,9 +2,11 @@
 // "TrackBeacon.exe" (any letter case) exits with -1 before it creates a
 // window, and the copy already running goes on as before.
 #include "drive.h"
-#include "payload.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
+#include "support/relaying.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +44,9 @@ std::string Describe(const std::vector<std::wstring>& classes)
     std::string text;
     for (const auto& name : classes) {
         text += ' ';
-        text += process::Narrow(name);
+        text += text::Narrow(name);
     }
     return text;
-}
-
-// The first copy still takes announcements into the status key.
-void ExpectStillRelaying(HWND receiver)
-{
-    status_key::Delete();
-    EXPECT_EQ(drive::SendAnnouncement(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|T|Ar|Al|")), 0);
-    EXPECT_STATUS(1, L"T", L"Ar", L"Al");
 }
 
 TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
@@ -82,7 +76,7 @@ TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
             EXPECT_NE(process::WaitForWindow(second.program()), nullptr);
             EXPECT_TRUE(second.program().Running()) << "the second copy ended";
         } else {
-            EXPECT_EQ(process::WaitForExit(second.program()), std::optional<DWORD>(process::kExitAnotherInstance));
+            EXPECT_EQ(process::WaitForExit(second.program()), std::optional<DWORD>(exit_code::kAnotherInstance));
             EXPECT_TRUE(second.Classes().empty()) << "the second copy created windows:" << Describe(second.Classes());
             EXPECT_FALSE(status_key::KeyExists()) << "the second copy touched the status key";
         }
@@ -90,12 +84,97 @@ TEST(SingleInstance, ACopyFindsAnyTrackBeaconExeByFileName)
         EXPECT_TRUE(first.Running()) << "the first copy ended";
         EXPECT_EQ(process::ReceiverWindowsOf(first.id()), std::vector<HWND>{firstWindow})
             << "the first copy's window changed";
-        ExpectStillRelaying(firstWindow);
+        relaying::ExpectStillRelaying(firstWindow);
     }
     status_key::Delete();
 }
 
-// The watch that the test above relies on for "created no window" does see
+// A copy created suspended: listed among the processes, not yet run.
+class SuspendedCopy {
+public:
+    SuspendedCopy()
+    {
+        process::StartOptions options;
+        options.suspended = true;
+        program_ = process::Start(process::ProgramPath(), options, &mainThread_);
+    }
+    SuspendedCopy(const SuspendedCopy&) = delete;
+    SuspendedCopy& operator=(const SuspendedCopy&) = delete;
+    ~SuspendedCopy()
+    {
+        if (mainThread_ != nullptr) {
+            CloseHandle(mainThread_);
+        }
+    }
+
+    process::Guard& program() { return program_; }
+    void Resume() { ResumeThread(mainThread_); }
+
+private:
+    process::Guard program_;
+    HANDLE mainThread_ = nullptr;
+};
+
+// A process is listed from its creation on: a copy finds one that has not
+// run a single instruction of its own yet, and ends without a window.
+TEST(SingleInstance, ACopyFindsOneThatHasNotRunYet)
+{
+    status_key::Delete();
+    SuspendedCopy waiting;
+    ASSERT_TRUE(waiting.program());
+
+    drive::WindowCreations starting(process::ProgramPath());
+    EXPECT_EQ(process::WaitForExit(starting.program()), std::optional<DWORD>(exit_code::kAnotherInstance));
+    EXPECT_TRUE(starting.Classes().empty()) << "the copy created windows:" << Describe(starting.Classes());
+    EXPECT_FALSE(status_key::KeyExists()) << "the copy touched the status key";
+
+    // Once the other has gone, the waiting copy finds nothing and runs.
+    waiting.Resume();
+    const HWND window = process::WaitForWindow(waiting.program());
+    ASSERT_NE(window, nullptr);
+    relaying::ExpectStillRelaying(window);
+    status_key::Delete();
+}
+
+// Two copies created suspended and resumed one right after the other. The
+// one whose check comes first always finds the other, which cannot have
+// ended yet, and exits with -1; the other exits with -1 too if its check
+// comes before the first has ended, else it finds nothing and runs. Under
+// Wine both orders occur (both ended in about two rounds of five when
+// measured), so either is accepted; never may both run.
+TEST(SingleInstance, TwoCopiesStartedTogetherNeverBothRun)
+{
+    status_key::Delete();
+    SuspendedCopy copies[2];
+    ASSERT_TRUE(copies[0].program() && copies[1].program());
+    copies[0].Resume();
+    copies[1].Resume();
+
+    // Each one either ends or shows its window.
+    const auto settled = [&](SuspendedCopy& copy) {
+        return !copy.program().Running() || !process::ReceiverWindowsOf(copy.program().id()).empty();
+    };
+    ASSERT_TRUE(process::PollFor([&] { return settled(copies[0]) && settled(copies[1]); },
+                                 "the two copies neither ended nor showed a window"));
+
+    int ended = 0;
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index == 0 ? "the copy resumed first" : "the copy resumed second");
+        process::Guard& program = copies[index].program();
+        if (program.Running()) {
+            const auto windows = process::ReceiverWindowsOf(program.id());
+            ASSERT_EQ(windows.size(), 1u);
+            relaying::ExpectStillRelaying(windows.front());
+            continue;
+        }
+        ++ended;
+        EXPECT_EQ(process::WaitForExit(program), std::optional<DWORD>(exit_code::kAnotherInstance));
+    }
+    EXPECT_GE(ended, 1) << "both copies run";
+    status_key::Delete();
+}
+
+// The watch that the tests above rely on for "created no window" does see
 // the windows of a copy that starts normally.
 TEST(SingleInstance, TheWindowWatchSeesACopyThatStarts)
 {

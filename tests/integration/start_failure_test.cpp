@@ -4,6 +4,7 @@
 // whose string 109 says something else has no class to create it from.
 #include "drive.h"
 #include "resource.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(StartFailure, NoWindowEndsWithExitCodeOne)
             started.program().Stop();
             continue;
         }
-        EXPECT_EQ(process::WaitForExit(started.program()), std::optional<DWORD>(process::kExitNoWindow));
+        EXPECT_EQ(process::WaitForExit(started.program()), std::optional<DWORD>(exit_code::kNoWindow));
         for (const auto& created : started.Classes()) {
             EXPECT_FALSE(created == kReceiverClassName) << "a receiver window was created";
         }

@@ -2,7 +2,9 @@
 // title, disabled, never shown, whatever show-state and command line the
 // program was started with.
 #include "drive.h"
+#include "support/copy_data.h"
 #include "support/process.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ TEST(ReceiverWindow, HiddenAndDisabledWhateverTheStart)
         {"a maximised show-state", {L"", SW_SHOWMAXIMIZED, false}},
         {"a normal show-state", {L"", SW_SHOWNORMAL, false}},
         {"a minimised show-state", {L"", SW_SHOWMINIMIZED, false}},
+        {"a hidden show-state", {L"", SW_HIDE, false}},
         {"a command line", {L"/show --visible -title \"Now Playing\" C:\\music\\song.mp3", std::nullopt, false}},
         {"a command line and a maximised show-state", {L"/maximize extra words", SW_SHOWMAXIMIZED, false}},
     };
@@ -33,11 +36,11 @@ TEST(ReceiverWindow, HiddenAndDisabledWhateverTheStart)
         ASSERT_NE(window, nullptr);
         // The answer to a sent message means the program has got through its
         // start and waits in its message loop: any showing would be done.
-        EXPECT_EQ(drive::SendAnnouncement(window, "not an announcement"), 0);
+        EXPECT_EQ(copy_data::Send(window, "not an announcement"), 0);
 
         wchar_t className[256] = {};
         GetClassNameW(window, className, 256);
-        EXPECT_TRUE(std::wstring(className) == kReceiverClassName) << "class " << process::Narrow(className);
+        EXPECT_TRUE(std::wstring(className) == kReceiverClassName) << "class " << text::Narrow(className);
         EXPECT_EQ(GetWindowTextLengthW(window), 0) << "the window has a title";
 
         EXPECT_FALSE(IsWindowVisible(window)) << "the window is visible";

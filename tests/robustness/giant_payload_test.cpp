@@ -6,21 +6,15 @@
 // memory for a 256 MiB announcement may it be dropped (the allocation-failure
 // test shows that dropping is safe).
 #include "giant_shapes.h"
-#include "receiver_window.h"
-#include "send.h"
-#include "shell_state.h"
+#include "support/copy_data.h"
+#include "support/in_process_receiver.h"
 #include "support/process.h"
 #include "support/status_key.h"
 
 #include <gtest/gtest.h>
 
-#include <cwchar>
 #include <functional>
 #include <string>
-
-// The program-wide state that the program's main function owns.
-HINSTANCE g_instance = nullptr;
-wchar_t g_className[kMaxLoadString] = {};
 
 namespace {
 
@@ -45,16 +39,6 @@ bool MemoryIsShort(std::size_t byteCount)
     return status.ullAvailPhys < needed || status.ullAvailVirtual < needed;
 }
 
-std::wstring StoredTitle()
-{
-    const auto value = status_key::ReadValue(kTitleValueName);
-    if (!value || value->data.size() < sizeof(wchar_t)) {
-        return L"(missing)";
-    }
-    return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
-                        value->data.size() / sizeof(wchar_t) - 1);
-}
-
 // After the giant one: the status it carries, whole; or, where no notice is
 // in it or memory is really short, still the status of the one before.
 void ExpectHandledWhole(const giant::Expected& expected, bool memoryIsShort)
@@ -64,12 +48,12 @@ void ExpectHandledWhole(const giant::Expected& expected, bool memoryIsShort)
         EXPECT_STATUS(1, L"Before", L"The", L"Giant");
         return;
     }
-    if (memoryIsShort && StoredTitle() == L"Before") {
+    if (memoryIsShort && status_key::StoredString(kTitleValueName) == L"Before") {
         SCOPED_TRACE("dropped, as this machine lacks the memory to handle it whole");
         EXPECT_STATUS(1, L"Before", L"The", L"Giant");
         return;
     }
-    SCOPED_TRACE("handled whole");
+    SCOPED_TRACE("to be handled whole");
     EXPECT_STATUS(expected.outcome == giant::Outcome::Playing ? 1u : 0u, expected.title, expected.artist,
                   expected.album);
 }
@@ -98,19 +82,12 @@ void RunShapes(std::size_t byteCount, const std::function<std::optional<LRESULT>
 
 TEST(GiantPayloads, InProcessUpTo256MiB)
 {
-    g_instance = GetModuleHandleW(nullptr);
-    wcscpy_s(g_className, kReceiverClassName);
-    RegisterReceiverClass(g_instance);
-    const HWND window = CreateReceiverWindow(g_instance);
+    const InProcessReceiver receiver;
+    const HWND window = receiver.window();
     ASSERT_NE(window, nullptr) << "no receiver window of the program's class, error " << GetLastError();
 
-    RunShapes(giant::kInProcessByteCount, [window](const std::string& bytes) -> std::optional<LRESULT> {
-        COPYDATASTRUCT block{};
-        block.cbData = static_cast<DWORD>(bytes.size());
-        block.lpData = const_cast<char*>(bytes.data());
-        return SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
-    });
-    DestroyWindow(window);
+    RunShapes(giant::kInProcessByteCount,
+              [window](const std::string& bytes) -> std::optional<LRESULT> { return copy_data::Send(window, bytes); });
 }
 
 TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
@@ -120,7 +97,7 @@ TEST(GiantPayloads, CrossProcessUpToWhatWineDelivers)
     ASSERT_NE(receiver, nullptr);
 
     for (const std::size_t byteCount : {giant::kMiB, giant::kLargestDeliveredByteCount}) {
-        RunShapes(byteCount, [receiver](const std::string& bytes) { return robust_send::Send(receiver, bytes); });
+        RunShapes(byteCount, [receiver](const std::string& bytes) { return copy_data::SendWithin(receiver, bytes); });
         ASSERT_TRUE(program.Running()) << "TrackBeacon ended after the " << byteCount << "-byte announcements";
     }
 }

@@ -2,7 +2,7 @@
 // TrackBeacon.exe: every one is answered with 0, the program keeps running,
 // and the ordinary announcement after them is written as usual.
 #include "payload_mix.h"
-#include "send.h"
+#include "support/copy_data.h"
 #include "support/process.h"
 #include "support/status_key.h"
 
@@ -38,7 +38,7 @@ TEST(RandomPayloads, KeepTheProgramRunning)
         int wrongAnswers = 0;
         for (int i = 0; i < kPayloadCount / 2; ++i) {
             const std::string bytes = row.make(random);
-            const auto answer = robust_send::Send(receiver, bytes);
+            const auto answer = copy_data::SendWithin(receiver, bytes);
             if (answer != std::optional<LRESULT>(0) && ++wrongAnswers <= 5) {
                 ADD_FAILURE() << "payload " << i << (answer ? " answered other than 0" : " got no answer") << " ("
                               << payload_mix::Describe(bytes) << ")";
@@ -53,7 +53,7 @@ TEST(RandomPayloads, KeepTheProgramRunning)
     ASSERT_TRUE(program.Running());
     ASSERT_TRUE(IsWindow(receiver));
 
-    EXPECT_EQ(robust_send::Send(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|After|Random|Payloads|")),
+    EXPECT_EQ(copy_data::SendWithin(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|After|Random|Payloads|")),
               std::optional<LRESULT>(0));
     EXPECT_STATUS(1, L"After", L"Random", L"Payloads");
     status_key::Delete();

@@ -3,17 +3,15 @@
 // final playing announcement that names its seed. Exit code 0 when every send
 // was answered with 0; the failures are printed otherwise.
 #include "payload_mix.h"
-#include "send.h"
 #include "soak_final.h"
+#include "support/copy_data.h"
+#include "support/exit_codes.h"
 
 #include <cstdio>
 #include <cwchar>
 
 namespace {
 
-constexpr int kExitAllAnswered = 0;
-constexpr int kExitUsage = 2;
-constexpr int kExitFailures = 3;
 constexpr int kMaxReported = 10;
 
 }  // namespace
@@ -22,7 +20,7 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc != 4) {
         std::fprintf(stderr, "usage: soak_sender RECEIVER SEED COUNT\n");
-        return kExitUsage;
+        return static_cast<int>(exit_code::kSenderUsage);
     }
     const auto receiver = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoull(argv[1], nullptr, 10)));
     const auto seed = static_cast<unsigned>(std::wcstoul(argv[2], nullptr, 10));
@@ -31,7 +29,7 @@ int wmain(int argc, wchar_t** argv)
     payload_mix::Random random(seed);
     int failures = 0;
     const auto sendOne = [&](long index, const std::string& bytes) {
-        const auto result = robust_send::Send(receiver, bytes);
+        const auto result = copy_data::SendWithin(receiver, bytes);
         if (result == std::optional<LRESULT>(0)) {
             return;
         }
@@ -45,5 +43,5 @@ int wmain(int argc, wchar_t** argv)
     }
     sendOne(count, payload::Utf16(soak_final::Text(seed)));
     std::printf("sender %u: %ld announcements and the final one, %d failures\n", seed, count, failures);
-    return failures == 0 ? kExitAllAnswered : kExitFailures;
+    return static_cast<int>(failures == 0 ? exit_code::kAllAnswered : exit_code::kSomeUnanswered);
 }

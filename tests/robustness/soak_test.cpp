@@ -5,10 +5,12 @@
 // its own; the one accepted last overall is the last of some sender, so the
 // key must hold one of those four, whole and unmixed.
 #include "payload_mix.h"
-#include "send.h"
 #include "soak_final.h"
+#include "support/copy_data.h"
+#include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +26,6 @@ constexpr unsigned kFirstSeed = 1001;
 // machine; a sender still running after this is hung.
 constexpr DWORD kSoakPatienceMs = 15 * 60 * 1000;
 constexpr wchar_t kSenderFileName[] = L"soak_sender.exe";
-
-std::wstring StoredString(const wchar_t* name)
-{
-    const auto value = status_key::ReadValue(name);
-    if (!value || value->data.size() < sizeof(wchar_t)) {
-        return L"(missing)";
-    }
-    return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
-                        value->data.size() / sizeof(wchar_t) - 1);
-}
 
 TEST(Soak, FourSendersAtOnceLeaveTheLastAcceptedAnnouncement)
 {
@@ -58,13 +50,13 @@ TEST(Soak, FourSendersAtOnceLeaveTheLastAcceptedAnnouncement)
     for (unsigned s = 0; s < kSenderCount; ++s) {
         DWORD exitCode = 0;
         GetExitCodeProcess(senders[s].handle(), &exitCode);
-        EXPECT_EQ(exitCode, 0u) << "sender " << kFirstSeed + s
+        EXPECT_EQ(exitCode, exit_code::kAllAnswered) << "sender " << kFirstSeed + s
                                 << " saw an answer other than 0 or none (its output has the details)";
     }
     ASSERT_TRUE(program.Running()) << "TrackBeacon ended during the soak";
     ASSERT_TRUE(IsWindow(receiver)) << "TrackBeacon's window is gone";
 
-    const std::wstring title = StoredString(kTitleValueName);
+    const std::wstring title = status_key::StoredString(kTitleValueName);
     bool matched = false;
     for (unsigned s = 0; s < kSenderCount; ++s) {
         const unsigned seed = kFirstSeed + s;
@@ -75,14 +67,14 @@ TEST(Soak, FourSendersAtOnceLeaveTheLastAcceptedAnnouncement)
             matched = true;
         }
     }
-    EXPECT_TRUE(matched) << "the title \"" << process::Narrow(title)
+    EXPECT_TRUE(matched) << "the title \"" << text::Narrow(title)
                          << "\" is not the last announcement of any sender";
 
     // And the program goes on as before.
-    EXPECT_EQ(robust_send::Send(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|After|The|Soak|")),
+    EXPECT_EQ(copy_data::SendWithin(receiver, payload::Utf16(u"ZUNE|Music|1|{0}|After|The|Soak|")),
               std::optional<LRESULT>(0));
     EXPECT_STATUS(1, L"After", L"The", L"Soak");
-    EXPECT_EQ(robust_send::Send(receiver, payload::Utf16(u"ZUNE|Music|0||")), std::optional<LRESULT>(0));
+    EXPECT_EQ(copy_data::SendWithin(receiver, payload::Utf16(u"ZUNE|Music|0||")), std::optional<LRESULT>(0));
     EXPECT_STATUS(0, L"", L"", L"");
     status_key::Delete();
 }

@@ -51,8 +51,10 @@ class Server:
     Use as a context manager, or call start() and stop() (also on failure).
     """
 
-    def __init__(self, bin_dir, *args, env=None):
-        self.exe = os.path.join(bin_dir, SERVER_EXE)
+    def __init__(self, bin_dir, *args, env=None, exe=None):
+        """exe: another copy of the exe to run (one with a name of its own
+        can be told apart from the other servers of the session)."""
+        self.exe = exe or os.path.join(bin_dir, SERVER_EXE)
         self.args = list(args)
         if "--port" not in self.args:
             self.args += ["--port", "0"]
@@ -284,11 +286,13 @@ class EventReader:
         block, _, self._buffer = self._buffer.partition(mark)
         return block
 
-    def next_event(self, timeout):
+    def next_event(self, timeout, until_comment=False):
         """The next event (name, data) that has data, as EventSource
-        dispatches it; retry hints and comments are kept aside."""
+        dispatches it; retry hints and comments are kept aside. With
+        until_comment, returns (None, comment) at the first comment instead."""
         deadline = time.monotonic() + timeout
         while True:
+            comment_count = len(self.comments)
             block = self._read_until(b"\n\n", max(0.0, deadline - time.monotonic()), "event")
             name, data = "message", []
             for line in block.decode("utf-8").split("\n"):
@@ -304,6 +308,8 @@ class EventReader:
                     self.retry = int(value)
             if data:
                 return name, "\n".join(data)
+            if until_comment and len(self.comments) > comment_count:
+                return None, self.comments[-1]
 
     def next_status(self, timeout):
         """The object of the next status event."""

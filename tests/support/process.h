@@ -4,6 +4,7 @@
 #pragma once
 
 #include "receiver_window.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -22,10 +23,6 @@ inline constexpr DWORD kPatienceMs = 10'000;
 inline constexpr DWORD kPollMs = 10;
 // The exit code that marks a copy ended by a test rather than by itself.
 inline constexpr UINT kTerminatedByTest = 0xDEAD;
-// The exit code of a copy that found another "TrackBeacon.exe" running: -1.
-inline constexpr DWORD kExitAnotherInstance = 0xFFFFFFFF;
-inline constexpr DWORD kExitNormal = 0;
-inline constexpr DWORD kExitNoWindow = 1;
 inline constexpr wchar_t kProgramFileName[] = L"TrackBeacon.exe";
 
 // A started process, terminated and closed when the guard goes out of scope
@@ -78,15 +75,6 @@ inline void FailAt(const std::source_location& where, const std::string& message
     ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
 }
 
-inline std::string Narrow(const std::wstring& text)
-{
-    std::string narrow;
-    for (const wchar_t unit : text) {
-        narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return narrow;
-}
-
 // The folder this test program runs from; every exe of a build lands there.
 inline std::wstring BinFolder()
 {
@@ -123,7 +111,7 @@ inline Guard Start(const std::wstring& path, const StartOptions& options = {},
     const DWORD flags = options.suspended ? CREATE_SUSPENDED : 0;
     if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
                         &started)) {
-        FailAt(where, "CreateProcessW failed for " + Narrow(path) + ", error " + std::to_string(GetLastError()));
+        FailAt(where, "CreateProcessW failed for " + text::Narrow(path) + ", error " + std::to_string(GetLastError()));
         return {};
     }
     if (mainThread != nullptr) {
@@ -250,7 +238,7 @@ public:
                   std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++Counter());
         path_ = folder_ + L"\\" + fileName;
         if (!CreateDirectoryW(folder_.c_str(), nullptr) || !CopyFileW(ProgramPath().c_str(), path_.c_str(), TRUE)) {
-            FailAt(where, "could not copy TrackBeacon.exe to " + Narrow(path_) + ", error " +
+            FailAt(where, "could not copy TrackBeacon.exe to " + text::Narrow(path_) + ", error " +
                               std::to_string(GetLastError()));
         }
     }

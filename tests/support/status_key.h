@@ -39,6 +39,18 @@ inline std::optional<StoredValue> ReadValue(const wchar_t* name)
     return value;
 }
 
+// The text of a string value without its NUL, or "(missing)" when there is
+// none.
+inline std::wstring StoredString(const wchar_t* name)
+{
+    const auto value = ReadValue(name);
+    if (!value || value->data.size() < sizeof(wchar_t)) {
+        return L"(missing)";
+    }
+    return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
+                        value->data.size() / sizeof(wchar_t) - 1);
+}
+
 inline bool KeyExists()
 {
     HKEY key = nullptr;

@@ -1,6 +1,7 @@
 // trackbeacon-status writes to a console window as UTF-16, so that any text
 // shows as it is whatever the console's code page; read back here from the
 // console's own screen buffer.
+#include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/status_key.h"
 #include "tools/status_values.h"
@@ -95,7 +96,7 @@ TEST(ConsoleOutput, NonLatinTextShowsAsItIs)
     ASSERT_TRUE(ended);
     DWORD exitCode = 0;
     GetExitCodeProcess(reader.handle(), &exitCode);
-    EXPECT_EQ(exitCode, tool::kExitOk);
+    EXPECT_EQ(exitCode, exit_code::kOk);
 
     const std::wstring screen = ScreenText(console.screen());
     const std::wstring expected = artist + L"|" + title + L"|" + album;

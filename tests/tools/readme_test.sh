@@ -65,7 +65,7 @@ done
 # The tools' commands use only options the tools have.
 for option in $(grep -E 'trackbeacon-(send|status)' "$readme" | grep -oE -- '--[a-z0-9]+' | sort -u); do
     case "$option" in
-        --8bit | --raw | --json | --format | --watch | --output | --help) ;;
+        --8bit | --raw | --json | --format | --watch | --output | --help | --serve | --port | --listen) ;;
         *) fail "the README uses an unknown tool option $option" ;;
     esac
 done

@@ -28,8 +28,10 @@ $package/README.md
 $package/TrackBeacon.exe
 $package/trackbeacon-send.exe
 $package/trackbeacon-status.exe"
-# What a static mingw-w64 exe may import: the system's own DLLs.
+# What a static mingw-w64 exe may import: the system's own DLLs; and
+# trackbeacon-status, which also serves the status over HTTP, Winsock's.
 system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
+socket_dlls=" ws2_32.dll mswsock.dll "
 
 for run in a b; do
     if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
@@ -81,10 +83,12 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
     headers=$(x86_64-w64-mingw32-objdump -p "$dist/$package/$exe")
     dlls=$(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }')
     [ -n "$dlls" ] || fail "$exe: no imports found"
+    allowed=$system_dlls
+    [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
     for dll in $dlls; do
-        case "$system_dlls" in
+        case "$allowed" in
             *" $dll "*) ;;
-            *) fail "$exe imports $dll, which is not a system DLL" ;;
+            *) fail "$exe imports $dll, which is not a system DLL it may use" ;;
         esac
     done
     subsystem=$(echo "$headers" | awk '$1 == "Subsystem" { print $2 }')
@@ -95,6 +99,18 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
 done
 
 /usr/bin/python3 "$src/tests/tools/release_content_test.py" "$src" "$dist" || fail "the manifests do not match the release"
+
+# A download location that is not plain https goes into no manifest.
+for base_url in "http://example.org/{version}" "https://example.org/a b" 'https://example.org/"x' \
+    "https://example.org/\$version" "file:///tmp" ""; do
+    refused=$work/refused
+    rm -rf "$refused"
+    if /usr/bin/python3 "$src/scripts/package_manifests.py" --zip "$zip" --version "$version" \
+        --base-url "$base_url" --homepage https://example.org --out "$refused" >/dev/null 2>&1; then
+        fail "base URL '$base_url' was taken"
+    fi
+    [ ! -e "$refused" ] || fail "base URL '$base_url' left files in $refused"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -10,8 +10,10 @@
 #include "status_format.h"
 #include "status_key_reader.h"
 #include "status_watch.h"
+#include "support/exit_codes.h"
 #include "support/files.h"
 #include "support/status_key.h"
+#include "support/text.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
 
@@ -172,7 +174,7 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
         RegCloseKey(key);
         ASSERT_TRUE(result.has_value()) << "the reads never agreed";
         EXPECT_TRUE(*result == row.expected) << "settled on a state other than the finished update, title \""
-                                             << process::Narrow(result->status.title) << "\"";
+                                             << text::Narrow(result->status.title) << "\"";
         // Each step changed the key, so no read before the last step's could
         // be confirmed by the next one.
         EXPECT_EQ(readCount, row.steps.size() + 1);
@@ -215,8 +217,8 @@ TEST(SettledRead, SlowWriterIsWaitedFor)
     ASSERT_TRUE(result.has_value()) << "the reads never settled";
     const TrackStatus& status = result->read.status;
     EXPECT_TRUE(status == (TrackStatus{true, after.title, after.artist, after.album}))
-        << "a torn or old state was taken: title \"" << process::Narrow(status.title) << "\", album \""
-        << process::Narrow(status.album) << "\"";
+        << "a torn or old state was taken: title \"" << text::Narrow(status.title) << "\", album \""
+        << text::Narrow(status.album) << "\"";
 }
 
 // ---------------------------------------------------------------------------
@@ -320,7 +322,7 @@ TEST(StatusReader, PrintsAnyUnicodeTextAsUtf8)
         status_values::Write(row.values);
         const process::StartedProgram started = StartProgramIf(row.running);
         const tool::Result result = tool::Status(row.arguments);
-        EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
+        EXPECT_EQ(result.exitCode, exit_code::kOk) << "stderr: " << result.error;
         EXPECT_EQ(tool::MaskTimes(result.out), row.expectedOut);
         EXPECT_EQ(result.error, "");
     }
@@ -338,7 +340,7 @@ TEST(StatusReader, ReadsTextsStoredWithoutTheirNul)
     RegCloseKey(key);
     const process::StartedProgram started = StartProgramIf(true);
     const tool::Result result = tool::Status({L"--format", L"{title}"});
-    EXPECT_EQ(result.exitCode, tool::kExitOk);
+    EXPECT_EQ(result.exitCode, exit_code::kOk);
     EXPECT_EQ(result.out, Utf8(u8"Без нуля\n"));
 }
 
@@ -378,7 +380,7 @@ constexpr ULONGLONG kTicksPerSecond = 10'000'000;
 std::string UpdatedText()
 {
     const tool::Result result = tool::Status({L"--format", L"{playing}|{updated}"});
-    EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
+    EXPECT_EQ(result.exitCode, exit_code::kOk) << "stderr: " << result.error;
     const std::size_t bar = result.out.find('|');
     if (bar == std::string::npos || !result.out.ends_with("\n")) {
         ADD_FAILURE() << "unexpected line: " << result.out;
@@ -586,9 +588,9 @@ TEST(StatusReader, NoStatusYetHasItsOwnExitCode)
     const std::vector<std::wstring> styles[] = {{}, {L"--json"}, {L"--format", L"{title}"}};
     status_key::Delete();
     for (const auto& style : styles) {
-        SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+        SCOPED_TRACE(style.empty() ? "readable lines" : text::Narrow(style.front()));
         const tool::Result result = tool::Status(style);
-        EXPECT_EQ(result.exitCode, tool::kExitNoStatus);
+        EXPECT_EQ(result.exitCode, exit_code::kNoStatus);
         EXPECT_EQ(result.out, "") << "nothing goes to the output when there is no status";
         EXPECT_NE(result.error.find("no status yet"), std::string::npos) << "stderr: " << result.error;
         EXPECT_EQ(tool::LineCount(result.error), 1u) << "stderr: " << result.error;
@@ -653,9 +655,9 @@ TEST(StatusReader, ValuesMissingOrOfAnotherTypeAreReportedAsSuch)
 
         for (const std::vector<std::wstring>& style :
              {std::vector<std::wstring>{}, {L"--json"}, {L"--format", L"{playing}|{title}"}}) {
-            SCOPED_TRACE(style.empty() ? "readable lines" : process::Narrow(style.front()));
+            SCOPED_TRACE(style.empty() ? "readable lines" : text::Narrow(style.front()));
             const tool::Result result = tool::Status(style);
-            EXPECT_EQ(result.exitCode, tool::kExitFailure);
+            EXPECT_EQ(result.exitCode, exit_code::kFailure);
             EXPECT_EQ(result.out, "") << "a key in an unknown shape shows no track";
             EXPECT_EQ(tool::LineCount(result.error), 1u) << "stderr: " << result.error;
             EXPECT_EQ(result.error.find("no status yet"), std::string::npos) << "stderr: " << result.error;
@@ -670,7 +672,7 @@ TEST(StatusReader, ValuesMissingOrOfAnotherTypeAreReportedAsSuch)
         const std::wstring target = folder.path() + L"\\now playing.txt";
         files::WriteWholeFile(target, "an older line");
         const tool::Result written = tool::Status({L"--output", target});
-        EXPECT_EQ(written.exitCode, tool::kExitFailure) << "stderr: " << written.error;
+        EXPECT_EQ(written.exitCode, exit_code::kFailure) << "stderr: " << written.error;
         EXPECT_EQ(files::ReadWholeFile(target).value_or("(missing)"), "") << "the file keeps a stale line";
     }
 }
@@ -700,7 +702,7 @@ TEST(StatusReader, UsageErrorsPrintTheUsage)
     for (const UsageCase& row : cases) {
         SCOPED_TRACE(row.name);
         const tool::Result result = tool::Status(row.arguments);
-        EXPECT_EQ(result.exitCode, tool::kExitUsage);
+        EXPECT_EQ(result.exitCode, exit_code::kUsage);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.error.find(row.problem), std::string::npos) << "stderr: " << result.error;
         EXPECT_NE(result.error.find("usage: trackbeacon-status"), std::string::npos) << "stderr: " << result.error;
@@ -723,19 +725,19 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
 {
     const Values track{1, L"Звезда", L"ヨルシカ", L"🎸"};
     const OutputCase cases[] = {
-        {"default template", true, track, {}, Utf8(u8"ヨルシカ - Звезда"), tool::kExitOk},
-        {"own template", true, track, {L"--format", L"♪ {title} ♪"}, Utf8(u8"♪ Звезда ♪"), tool::kExitOk},
+        {"default template", true, track, {}, Utf8(u8"ヨルシカ - Звезда"), exit_code::kOk},
+        {"own template", true, track, {L"--format", L"♪ {title} ♪"}, Utf8(u8"♪ Звезда ♪"), exit_code::kOk},
         {"json", true, track, {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
               u8"\"running\":true,\"updated\":\"<time>\"}"),
-         tool::kExitOk},
-        {"stopped empties the file", true, Values{0, L"", L"", L""}, {}, "", tool::kExitOk},
-        {"not running empties the file", false, track, {}, "", tool::kExitOk},
+         exit_code::kOk},
+        {"stopped empties the file", true, Values{0, L"", L"", L""}, {}, "", exit_code::kOk},
+        {"not running empties the file", false, track, {}, "", exit_code::kOk},
         {"not running, json says so", false, track, {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
               u8"\"running\":false,\"updated\":\"<time>\"}"),
-         tool::kExitOk},
-        {"no status yet empties the file", true, std::nullopt, {}, "", tool::kExitNoStatus},
+         exit_code::kOk},
+        {"no status yet empties the file", true, std::nullopt, {}, "", exit_code::kNoStatus},
     };
     for (const OutputCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -764,7 +766,7 @@ TEST(StatusReader, OutputToAnUnwritablePlaceFailsAndLeavesNothing)
     const files::TempFolder folder(L"status-unwritable");
     const std::wstring target = folder.path() + L"\\no such folder\\now playing.txt";
     const tool::Result result = tool::Status({L"--output", target});
-    EXPECT_EQ(result.exitCode, tool::kExitFailure);
+    EXPECT_EQ(result.exitCode, exit_code::kFailure);
     EXPECT_NE(result.error.find("cannot write"), std::string::npos) << "stderr: " << result.error;
     EXPECT_TRUE(folder.Entries().empty()) << "something was left in the folder";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -20,13 +21,6 @@ namespace tool {
 
 inline constexpr wchar_t kSendFileName[] = L"trackbeacon-send.exe";
 inline constexpr wchar_t kStatusFileName[] = L"trackbeacon-status.exe";
-
-// Exit codes the tools promise.
-inline constexpr DWORD kExitOk = 0;
-inline constexpr DWORD kExitNotRunning = 1;  // trackbeacon-send
-inline constexpr DWORD kExitFailure = 1;     // trackbeacon-status
-inline constexpr DWORD kExitUsage = 2;
-inline constexpr DWORD kExitNoStatus = 3;  // trackbeacon-status
 
 // One argument quoted so that the C runtime's parser gives it back unchanged.
 inline std::wstring Quote(const std::wstring& argument)
@@ -140,7 +134,7 @@ public:
             CloseHandle(errorWrite);
         }
         if (!created) {
-            process::FailAt(where, "could not start " + process::Narrow(path) + ", error " + std::to_string(error));
+            process::FailAt(where, "could not start " + text::Narrow(path) + ", error " + std::to_string(error));
             return;
         }
         CloseHandle(started.hThread);
@@ -196,7 +190,7 @@ inline Result Run(const std::wstring& fileName, const std::vector<std::wstring>&
             GetExitCodeProcess(running.guard().handle(), &code);
             return code;
         },
-        "the tool " + process::Narrow(fileName) + " did not end", where);
+        "the tool " + text::Narrow(fileName) + " did not end", where);
     running.Stop();
     result.exitCode = exitCode.value_or(STILL_ACTIVE);
     result.out = running.Out();

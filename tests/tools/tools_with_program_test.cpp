@@ -6,9 +6,11 @@
 #include "announcement.h"
 #include "delivery.h"
 #include "support/code_page.h"
+#include "support/exit_codes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/status_key.h"
+#include "support/text.h"
 #include "tools/status_values.h"
 #include "tools/tool_run.h"
 
@@ -130,7 +132,7 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         }
         status_key::Delete();
         const tool::Result sent = tool::Send(row.arguments);
-        EXPECT_EQ(sent.exitCode, tool::kExitOk) << "stderr: " << sent.error;
+        EXPECT_EQ(sent.exitCode, exit_code::kOk) << "stderr: " << sent.error;
         EXPECT_EQ(sent.out, "");
         EXPECT_EQ(sent.error, "");
         if (!row.keyWritten) {
@@ -139,7 +141,7 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         }
         EXPECT_STATUS(row.playing, row.title, row.artist, row.album);
         const tool::Result read = tool::Status({L"--json"});
-        EXPECT_EQ(read.exitCode, tool::kExitOk) << "stderr: " << read.error;
+        EXPECT_EQ(read.exitCode, exit_code::kOk) << "stderr: " << read.error;
         EXPECT_EQ(tool::MaskTimes(read.out), row.json.substr(0, row.json.size() - 1) +
                                                  ",\"running\":true,\"updated\":\"<time>\"}\n");
     }
@@ -159,9 +161,9 @@ TEST(SendTool, WithoutTheProgramSaysSoInOneLine)
         {L"--8bit", L"--raw", L"ZUNE"},
     };
     for (const auto& arguments : commands) {
-        SCOPED_TRACE(process::Narrow(arguments.front()));
+        SCOPED_TRACE(text::Narrow(arguments.front()));
         const tool::Result sent = tool::Send(arguments);
-        EXPECT_EQ(sent.exitCode, tool::kExitNotRunning);
+        EXPECT_EQ(sent.exitCode, exit_code::kNotRunning);
         EXPECT_EQ(sent.out, "");
         EXPECT_EQ(tool::LineCount(sent.error), 1u) << "stderr: " << sent.error;
         EXPECT_NE(sent.error.find("TrackBeacon is not running"), std::string::npos) << "stderr: " << sent.error;
@@ -194,7 +196,7 @@ TEST(SendTool, UsageErrorsPrintTheUsageAndSendNothing)
         SCOPED_TRACE(row.name);
         status_key::Delete();
         const tool::Result sent = tool::Send(row.arguments);
-        EXPECT_EQ(sent.exitCode, tool::kExitUsage);
+        EXPECT_EQ(sent.exitCode, exit_code::kUsage);
         EXPECT_EQ(sent.out, "");
         EXPECT_NE(sent.error.find(row.problem), std::string::npos) << "stderr: " << sent.error;
         EXPECT_NE(sent.error.find("usage: trackbeacon-send"), std::string::npos) << "stderr: " << sent.error;
@@ -223,7 +225,7 @@ TEST(StatusRunning, FoundByTheExeFileNameLetterCaseIgnored)
         {"another name", L"TrackBeacon-old.exe", false},
     };
     status_key::Delete();
-    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitNotRunning) << "a TrackBeacon runs already";
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, exit_code::kNotRunning) << "a TrackBeacon runs already";
     status_values::Write({0, L"", L"", L""});
     for (const RunningCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -235,7 +237,7 @@ TEST(StatusRunning, FoundByTheExeFileNameLetterCaseIgnored)
             ASSERT_NE(process::WaitForWindow(program), nullptr);
         }
         const tool::Result result = tool::Status({L"--format", L"{playing} {running}"});
-        EXPECT_EQ(result.exitCode, tool::kExitOk) << "stderr: " << result.error;
+        EXPECT_EQ(result.exitCode, exit_code::kOk) << "stderr: " << result.error;
         EXPECT_EQ(result.out, row.running ? "false true\n" : "false false\n");
         program.Stop();
     }
@@ -266,7 +268,7 @@ TEST(StatusWatch, PrintsOnceForEachChangeInOrder)
     std::size_t expectedLines = 0;
     for (std::size_t index = 0; index < std::size(steps); ++index) {
         SCOPED_TRACE("step " + std::to_string(index + 1));
-        ASSERT_EQ(tool::Send(steps[index]).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send(steps[index]).exitCode, exit_code::kOk);
         if (index != 3) {
             ++expectedLines;
             WaitForLines(watcher, expectedLines);
@@ -283,14 +285,14 @@ TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
     status_key::Delete();
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
-    ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
+    ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, exit_code::kOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--json"});
     WaitForLines(watcher, 1);
     status_key::Delete();
     const bool toldNoStatus = process::PollFor([&] { return watcher.Error().find("no status yet") != std::string::npos; },
                                                "the watcher did not notice the key's removal");
     EXPECT_TRUE(toldNoStatus);
-    ASSERT_EQ(tool::Send({L"play", L"Two", L"B", L"M"}).exitCode, tool::kExitOk);
+    ASSERT_EQ(tool::Send({L"play", L"Two", L"B", L"M"}).exitCode, exit_code::kOk);
     EXPECT_EQ(tool::MaskTimes(WaitForLines(watcher, 2)),
               "{\"playing\":true,\"title\":\"One\",\"artist\":\"A\",\"album\":\"L\",\"running\":true,"
               "\"updated\":\"<time>\"}\n"
@@ -319,7 +321,7 @@ TEST(StatusWatch, SeesTrackBeaconEndAtOnceAndStartWithinTwoSeconds)
         status_key::Delete();
         process::StartedProgram started = process::StartProgram();
         ASSERT_NE(started.receiver, nullptr);
-        ASSERT_EQ(tool::Send({L"play", L"Song", L"Band", L"Record"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Song", L"Band", L"Record"}).exitCode, exit_code::kOk);
         tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{playing}|{running}|{title}"});
         ASSERT_EQ(WaitForLines(watcher, 1), playing);
 
@@ -374,7 +376,7 @@ TEST(StatusWatch, NeverPrintsATornState)
     status_key::Delete();
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
-    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, exit_code::kOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--format", L"{title}|{artist}|{album}"});
     ASSERT_EQ(WaitForLines(watcher, 1), stopLine + "\n") << "the first line is not the stop's empty line";
 
@@ -382,7 +384,7 @@ TEST(StatusWatch, NeverPrintsATornState)
         const std::wstring tag = std::to_wstring(number);
         const tool::Result sent =
             tool::Send({L"play", L"t" + tag + padding, L"a" + tag + padding, L"l" + tag + padding});
-        ASSERT_EQ(sent.exitCode, tool::kExitOk) << "announcement " << number;
+        ASSERT_EQ(sent.exitCode, exit_code::kOk) << "announcement " << number;
     }
     const auto all = process::PollFor(
         [&]() -> std::optional<std::string> {
@@ -426,7 +428,7 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
     status_key::Delete();
     const process::StartedProgram started = process::StartProgram();
     ASSERT_NE(started.receiver, nullptr);
-    ASSERT_EQ(tool::Send({L"stop"}).exitCode, tool::kExitOk);
+    ASSERT_EQ(tool::Send({L"stop"}).exitCode, exit_code::kOk);
     tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
     ASSERT_TRUE(process::PollFor([&] { return files::ReadWholeFile(target).has_value(); }, "the overlay file did not appear"));
 
@@ -540,7 +542,7 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
         const files::TempFolder folder(L"overlay-fault");
         const std::wstring target = folder.path() + L"\\overlay.txt";
         const auto fileHolds = [&](const std::string& line) { return files::ReadWholeFile(target) == line; };
-        ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"One", L"A", L"L"}).exitCode, exit_code::kOk);
         tool::Running watcher(tool::kStatusFileName, {L"--watch", L"--output", target, L"--format", L"{title}"});
         ASSERT_TRUE(process::PollFor([&] { return fileHolds("One"); }, "the file did not get the first line"));
 
@@ -562,11 +564,11 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
         fault.begin(folder.path(), target);
         guard.on = true;
 
-        ASSERT_EQ(tool::Send({L"play", L"Two", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Two", L"A", L"L"}).exitCode, exit_code::kOk);
         ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("cannot write") != std::string::npos; },
                                      "the watcher did not say that it cannot write"));
         // A change while writing fails is kept for later, not said again.
-        ASSERT_EQ(tool::Send({L"play", L"Three", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Three", L"A", L"L"}).exitCode, exit_code::kOk);
         const ULONGLONG faultEnd = GetTickCount64() + kFaultMs;
         while (GetTickCount64() < faultEnd) {
             ASSERT_TRUE(watcher.guard().Running()) << "the watcher ended over a failing write";
@@ -580,7 +582,7 @@ TEST(OverlayFile, AWriteThatFailsForAWhileIsMadeGoodAndTheWatcherKeepsRunning)
             << "the file holds: " << files::ReadWholeFile(target).value_or("(missing)");
         ASSERT_TRUE(process::PollFor([&] { return watcher.Error().find("is written again") != std::string::npos; },
                                      "the watcher did not say that it writes again"));
-        ASSERT_EQ(tool::Send({L"play", L"Four", L"A", L"L"}).exitCode, tool::kExitOk);
+        ASSERT_EQ(tool::Send({L"play", L"Four", L"A", L"L"}).exitCode, exit_code::kOk);
         EXPECT_TRUE(process::PollFor([&] { return fileHolds("Four"); }, "the next change did not reach the file"));
 
         EXPECT_TRUE(watcher.guard().Running()) << "the watcher ended by itself";

@@ -2,6 +2,7 @@
 // reads it: through the version API, from the file. The version expected is
 // project(VERSION) of CMakeLists.txt, as text (TRACKBEACON_VERSION).
 #include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -59,7 +60,7 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         {L"trackbeacon-status.exe", L"TrackBeacon status reader"},
     };
     for (const VersionCase& row : cases) {
-        SCOPED_TRACE(process::Narrow(row.fileName));
+        SCOPED_TRACE(text::Narrow(row.fileName));
         const std::wstring path = process::BinFolder() + row.fileName;
         const DWORD byteCount = GetFileVersionInfoSizeW(path.c_str(), nullptr);
         ASSERT_NE(byteCount, 0u) << "no version resource";
@@ -89,11 +90,11 @@ TEST(VersionResource, EachExeNamesProductVersionAndPurpose)
         wchar_t language[9] = {};
         swprintf(language, 9, L"%04x%04x", translations->language, translations->codePage);
 
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileVersion")), kVersionText);
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"ProductVersion")), kVersionText);
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"FileDescription")), process::Narrow(row.description));
-        EXPECT_EQ(process::Narrow(StringValue(block, language, L"OriginalFilename")), process::Narrow(row.fileName));
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"ProductName")), "TrackBeacon");
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"FileVersion")), kVersionText);
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"ProductVersion")), kVersionText);
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"FileDescription")), text::Narrow(row.description));
+        EXPECT_EQ(text::Narrow(StringValue(block, language, L"OriginalFilename")), text::Narrow(row.fileName));
     }
 }
 

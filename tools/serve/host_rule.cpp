@@ -104,9 +104,9 @@ std::string UrlHost(std::string_view numericAddress)
     return HostForm(address);
 }
 
-bool IsLoopbackAddress(std::string_view numericAddress)
+bool IsAddressBeyondLoopback(std::string_view numericAddress)
 {
     boost::system::error_code error;
     const auto address = boost::asio::ip::make_address(std::string(numericAddress), error);
-    return !error && address.is_loopback();
+    return !error && !address.is_loopback();
 }

@@ -30,5 +30,6 @@ private:
 // which a browser can open.
 std::string UrlHost(std::string_view numericAddress);
 
-// True for an address of the loopback network (127.0.0.0/8, ::1).
-bool IsLoopbackAddress(std::string_view numericAddress);
+// True for a numeric address outside the loopback network (127.0.0.0/8,
+// ::1); false for a loopback address and for text that is no address.
+bool IsAddressBeyondLoopback(std::string_view numericAddress);

@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "console_text.h"
 #include "kept_file.h"
+#include "serve_mode.h"
 #include "status_arguments.h"
 #include "status_feed.h"
 #include "status_format.h"
@@ -116,12 +117,20 @@ int ShowOnce(const StatusArguments& arguments)
 }
 
 // Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
-// between two writes, so that no file is left half replaced.
+// between two writes, so that no temporary file is left beside the target.
 HANDLE gStopEvent = nullptr;
 
-BOOL WINAPI OnConsoleControl(DWORD)
+// Windows ends the process as soon as the handler returns from a close,
+// logoff or shutdown event, so the handler waits (for the process's own
+// end, which the watcher's return brings) at most this long.
+constexpr DWORD kCloseGraceMs = 3000;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
 {
     SetEvent(gStopEvent);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        WaitForSingleObject(GetCurrentProcess(), kCloseGraceMs);
+    }
     return TRUE;
 }
 
@@ -175,6 +184,9 @@ int wmain(int argc, wchar_t** argv)
     if (!arguments.valid) {
         WriteError(kMessagePrefix + arguments.problem + L"\n" + kStatusUsage);
         return kExitUsage;
+    }
+    if (arguments.serve) {
+        return ServeStatus(arguments);
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);
 }

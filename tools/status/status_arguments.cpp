@@ -1,9 +1,11 @@
 #include "status_arguments.h"
 
+#include <optional>
 #include <string_view>
 
 const wchar_t kStatusUsage[] =
     L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch] [--output FILE]\n"
+    L"       trackbeacon-status --serve [--port PORT] [--listen ADDRESS]\n"
     L"\n"
     L"Prints what TrackBeacon last stored under HKCU\\SOFTWARE\\TrackBeacon, whether\n"
     L"TrackBeacon runs, and when the key last changed.\n"
@@ -20,9 +22,16 @@ const wchar_t kStatusUsage[] =
     L"                     to FILE in UTF-8 instead, replacing the file in one step;\n"
     L"                     with --watch, a file that cannot be written is tried again\n"
     L"                     every second and at each change, and the watcher keeps running\n"
+    L"  --serve            serve the status over HTTP to this machine's browsers and bots:\n"
+    L"                     / (the overlay page), /status.json, /status.txt?template=...,\n"
+    L"                     /events (Server-Sent Events); runs until Ctrl+C\n"
+    L"  --port PORT        the server's port (default 41875; 0: any free port)\n"
+    L"  --listen ADDRESS   listen on ADDRESS instead of 127.0.0.1 (the status is then\n"
+    L"                     visible to the network)\n"
     L"Exit codes: 0 done, 1 failure (the file could not be written, or the key holds\n"
     L"values TrackBeacon did not write), 2 usage error, 3 no status yet (TrackBeacon\n"
-    L"has not received an announcement).\n";
+    L"has not received an announcement), 4 the server's port is in use or its address\n"
+    L"cannot be listened on.\n";
 
 namespace {
 
@@ -33,12 +42,34 @@ StatusArguments Problem(std::wstring problem)
     return result;
 }
 
+// A port number, 0 to 65535, in decimal digits only.
+std::optional<unsigned short> PortNumber(std::wstring_view text)
+{
+    constexpr unsigned long kMaxPort = 65535;
+    constexpr std::size_t kMaxDigitCount = 5;
+    if (text.empty() || text.size() > kMaxDigitCount) {
+        return std::nullopt;
+    }
+    unsigned long value = 0;
+    for (const wchar_t digit : text) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned long>(digit - L'0');
+    }
+    if (value > kMaxPort) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned short>(value);
+}
+
 }  // namespace
 
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
 {
     StatusArguments result;
     bool styleGiven = false;
+    bool portGiven = false;
     std::wstring templateText = kDefaultFileTemplate;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::wstring& argument = arguments[index];
@@ -49,6 +80,27 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
         }
         if (argument == L"--watch") {
             result.watch = true;
+        } else if (argument == L"--serve") {
+            result.serve = true;
+        } else if (argument == L"--port") {
+            const std::optional<unsigned short> port = hasValue ? PortNumber(arguments[index + 1]) : std::nullopt;
+            if (!port.has_value()) {
+                return Problem(L"--port needs a PORT from 0 to 65535");
+            }
+            if (portGiven) {
+                return Problem(L"--port given twice");
+            }
+            portGiven = true;
+            result.port = *port;
+            ++index;
+        } else if (argument == L"--listen") {
+            if (!hasValue || arguments[index + 1].empty()) {
+                return Problem(L"--listen needs an ADDRESS");
+            }
+            if (!result.listenAddress.empty()) {
+                return Problem(L"--listen given twice");
+            }
+            result.listenAddress = arguments[++index];
         } else if (argument == L"--json" || argument == L"--format") {
             if (styleGiven) {
                 return Problem(L"give --json or --format once");
@@ -77,6 +129,20 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
             result.outputPath = arguments[++index];
         } else {
             return Problem(L"unknown argument " + argument);
+        }
+    }
+    if ((portGiven || !result.listenAddress.empty()) && !result.serve) {
+        return Problem(L"--port and --listen go with --serve");
+    }
+    if (result.serve && (styleGiven || result.watch || !result.outputPath.empty())) {
+        return Problem(L"--serve takes only --port and --listen");
+    }
+    if (result.serve) {
+        if (!portGiven) {
+            result.port = kDefaultServePort;
+        }
+        if (result.listenAddress.empty()) {
+            result.listenAddress = kDefaultListenAddress;
         }
     }
     // A file gets one line; the readable lines are for people.

@@ -59,12 +59,12 @@ public:
 
     // The settled read of the armed keys; none when the key kept changing
     // (its writes go on and will signal again).
-    std::optional<KeyRead> Read() const
+    std::optional<KeyRead> Read(HANDLE stopEvent) const
     {
         if (key_ == nullptr) {
             return KeyRead{};
         }
-        return ReadArmedKey(key_, keyEvent_);
+        return ReadArmedKey(key_, keyEvent_, stopEvent);
     }
 
     // The events a wait adds while armed.
@@ -107,7 +107,11 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
     bool programCheckDue = true;
     for (;;) {
         if (readDue && (keys.armed() || keys.Arm())) {
-            std::optional<KeyRead> settled = keys.Read();
+            std::optional<KeyRead> settled = keys.Read(stopEvent);
+            // A read cut short by the stop is not shown.
+            if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
+                return true;
+            }
             if (settled.has_value()) {
                 lastRead = std::move(settled);
             }

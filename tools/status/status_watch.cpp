@@ -12,16 +12,20 @@ bool ArmKey(HKEY key, DWORD filter, HANDLE event)
     return RegNotifyChangeKeyValue(key, FALSE, filter, event, TRUE) == ERROR_SUCCESS;
 }
 
-std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event)
+std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event, HANDLE stopEvent)
 {
-    std::optional<StatusRead> settled = ReadSettled([key] { return ReadStatusValues(key); },
-                                                    [key, event] {
-                                                        if (WaitForSingleObject(event, kQuietMs) != WAIT_OBJECT_0) {
-                                                            return false;
-                                                        }
-                                                        ArmKey(key, kValueChanges, event);
-                                                        return true;
-                                                    });
+    const HANDLE events[] = {event, stopEvent};
+    const DWORD eventCount = stopEvent != nullptr ? 2 : 1;
+    std::optional<StatusRead> settled =
+        ReadSettled([key] { return ReadStatusValues(key); },
+                    [key, event, &events, eventCount] {
+                        // A stop counts as quiet, so that the reads end now.
+                        if (WaitForMultipleObjects(eventCount, events, FALSE, kQuietMs) != WAIT_OBJECT_0) {
+                            return false;
+                        }
+                        ArmKey(key, kValueChanges, event);
+                        return true;
+                    });
     if (!settled.has_value()) {
         return std::nullopt;
     }

@@ -27,8 +27,10 @@ struct KeyRead {
 };
 
 // The settled read of an open key that is armed with kValueChanges on the
-// event; none when it kept changing. Takes at least kQuietMs.
-std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event);
+// event; none when it kept changing. Takes at least kQuietMs, unless
+// stopEvent (when given) is set meanwhile: then it ends at once, with a read
+// not to be shown.
+std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event, HANDLE stopEvent = nullptr);
 
 // The key's settled state with its write time and whether TrackBeacon runs;
 // none when the key kept changing. Takes at least kQuietMs.

@@ -1,0 +1,153 @@
+#include "serve_routes.h"
+
+#include "overlay_page.h"
+#include "request_target.h"
+#include "serve_limits.h"
+#include "served_text.h"
+
+#include <boost/beast/http/field.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+constexpr std::string_view kEventStreamType = "text/event-stream";
+constexpr std::string_view kAllowedMethods = "GET, HEAD";
+constexpr std::string_view kNoStore = "no-store";
+// Browsers take each answer as the type it names, never as a guess.
+constexpr std::string_view kContentTypeOptions = "X-Content-Type-Options";
+constexpr std::string_view kNoSniff = "nosniff";
+
+HttpResponse Response(http::status status, std::string_view contentType, std::string body, const HttpRequest& request)
+{
+    HttpResponse response{status, request.version()};
+    response.set(http::field::content_type, contentType);
+    response.set(http::field::cache_control, kNoStore);
+    response.set(kContentTypeOptions, kNoSniff);
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    if (request.method() == http::verb::head) {
+        // The headers of the GET, without its body.
+        const auto byteCount = response.body().size();
+        response.body().clear();
+        response.content_length(byteCount);
+    }
+    return response;
+}
+
+RouteAnswer TextAnswer(http::status status, std::string text, const HttpRequest& request)
+{
+    return {Response(status, kTextType, std::move(text) + "\n", request), std::nullopt};
+}
+
+RouteAnswer Page(const ServerState&, const HttpRequest& request, std::string_view)
+{
+    return {Response(http::status::ok, kHtmlType, std::string(OverlayPage()), request), std::nullopt};
+}
+
+RouteAnswer Json(const ServerState& state, const HttpRequest& request, std::string_view)
+{
+    return {Response(http::status::ok, kJsonType, StatusJson(*state.report), request), std::nullopt};
+}
+
+RouteAnswer Line(const ServerState& state, const HttpRequest& request, std::string_view query)
+{
+    RequestedTemplate requested = TemplateOfQuery(query);
+    if (!requested.problem.empty()) {
+        return TextAnswer(http::status::bad_request, requested.problem, request);
+    }
+    return {Response(http::status::ok, kTextType, StatusLine(*state.report, requested.lineTemplate), request),
+            std::nullopt};
+}
+
+RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::string_view query)
+{
+    RequestedTemplate requested = TemplateOfQuery(query);
+    if (!requested.problem.empty()) {
+        return TextAnswer(http::status::bad_request, requested.problem, request);
+    }
+    if (request.method() == http::verb::head) {
+        HttpResponse response = Response(http::status::ok, kEventStreamType, {}, request);
+        response.erase(http::field::content_length);
+        return {std::move(response), std::nullopt};
+    }
+    if (state.StreamCount() >= kMaxEventStreamCount) {
+        return {BusyAnswer(request.version()), std::nullopt};
+    }
+    // The stream has no length: it ends when the connection does.
+    HttpResponse response{http::status::ok, request.version()};
+    response.set(http::field::content_type, kEventStreamType);
+    response.set(http::field::cache_control, kNoStore);
+    response.set(kContentTypeOptions, kNoSniff);
+    response.keep_alive(false);
+    return {std::move(response), std::move(requested.lineTemplate)};
+}
+
+using RouteHandler = RouteAnswer (*)(const ServerState&, const HttpRequest&, std::string_view query);
+
+struct Route {
+    std::string_view path;
+    RouteHandler handler;
+};
+
+constexpr Route kRoutes[] = {
+    {"/", Page},
+    {"/status.json", Json},
+    {"/status.txt", Line},
+    {"/events", Events},
+};
+
+}  // namespace
+
+HttpResponse ClosingAnswer(http::status status, std::string text, unsigned version)
+{
+    HttpResponse response{status, version};
+    response.set(http::field::content_type, kTextType);
+    response.set(http::field::cache_control, kNoStore);
+    response.keep_alive(false);
+    response.body() = std::move(text) + "\n";
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse BusyAnswer(unsigned version)
+{
+    HttpResponse response = ClosingAnswer(http::status::service_unavailable, "too many connections; try again later", version);
+    response.set(http::field::retry_after, std::to_string(kRetryAfterSeconds));
+    return response;
+}
+
+RouteAnswer AnswerRequest(const ServerState& state, const HttpRequest& request)
+{
+    // The Host comes first: a page from elsewhere learns nothing, not even
+    // which paths exist.
+    const auto host = request.find(http::field::host);
+    if (host == request.end() || !state.hosts->Allows(host->value())) {
+        RouteAnswer answer{ClosingAnswer(http::status::misdirected_request,
+                                         "this server answers only for localhost, 127.0.0.1 and [::1] "
+                                         "with its own port",
+                                         request.version()),
+                           std::nullopt};
+        return answer;
+    }
+    const RequestTarget target = SplitTarget(request.target());
+    for (const Route& route : kRoutes) {
+        if (route.path != target.path) {
+            continue;
+        }
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            RouteAnswer answer = TextAnswer(http::status::method_not_allowed, "only GET and HEAD", request);
+            answer.response.set(http::field::allow, kAllowedMethods);
+            return answer;
+        }
+        return route.handler(state, request, target.query);
+    }
+    return TextAnswer(http::status::not_found, "not found", request);
+}

@@ -1,0 +1,44 @@
+// What the status server's connections share. Everything here is touched
+// only on the server's one thread, inside its io_context.
+#pragma once
+
+#include "host_rule.h"
+#include "status_report.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class HttpSession;
+class EventStream;
+
+struct ServerState {
+    boost::asio::io_context context{1};
+    boost::asio::ip::tcp::acceptor acceptor{context};
+    boost::asio::steady_timer acceptRetry{context};
+    boost::asio::steady_timer heartbeat{context};
+    std::optional<HostRule> hosts;
+    unsigned short port = 0;
+    // Set once Stop is handled. Wine reports a read cancelled by closing its
+    // socket as error 676, not as operation_aborted, so handlers look here to
+    // tell a stop from a failure.
+    bool stopping = false;
+    std::shared_ptr<const StatusReport> report = std::make_shared<const StatusReport>();
+
+    std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
+    std::unordered_map<EventStream*, std::weak_ptr<EventStream>> streams;
+    std::size_t refusalCount = 0;  // sessions among them that only answer 503
+    std::size_t startingStreamCount = 0;  // sessions among them sending a stream's header
+
+    std::size_t StreamCount() const { return streams.size() + startingStreamCount; }
+
+    std::size_t ConnectionCount() const { return sessions.size() - refusalCount + streams.size(); }
+
+    // The one heartbeat timer of all streams runs only while a stream is open.
+    void StreamOpened(EventStream* stream, const std::shared_ptr<EventStream>& owner);
+    void StreamClosed(EventStream* stream);
+};

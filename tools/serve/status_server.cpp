@@ -1,0 +1,166 @@
+#include "status_server.h"
+
+#include "event_stream.h"
+#include "http_session.h"
+#include "serve_limits.h"
+#include "server_state.h"
+
+#include <boost/asio/post.hpp>
+
+#include <vector>
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Every live object of a registry, held while it is used.
+template <typename T>
+std::vector<std::shared_ptr<T>> Holders(const std::unordered_map<T*, std::weak_ptr<T>>& registry)
+{
+    std::vector<std::shared_ptr<T>> holders;
+    holders.reserve(registry.size());
+    for (const auto& [raw, weak] : registry) {
+        if (auto held = weak.lock()) {
+            holders.push_back(std::move(held));
+        }
+    }
+    return holders;
+}
+
+void Heartbeat(ServerState& state)
+{
+    state.heartbeat.expires_after(kHeartbeatInterval);
+    state.heartbeat.async_wait([&state](const boost::system::error_code& error) {
+        if (error || state.stopping || state.streams.empty()) {
+            return;
+        }
+        for (const auto& stream : Holders(state.streams)) {
+            stream->SendHeartbeat();
+        }
+        Heartbeat(state);
+    });
+}
+
+void Accept(ServerState& state)
+{
+    state.acceptor.async_accept(state.context, [&state](const boost::system::error_code& error, tcp::socket socket) {
+        if (state.stopping) {
+            return;
+        }
+        if (error) {
+            // Out of handles or memory for a moment: try again soon, without
+            // spinning on the error.
+            state.acceptRetry.expires_after(kAcceptRetryDelay);
+            state.acceptRetry.async_wait([&state](const boost::system::error_code& waitError) {
+                if (!waitError && !state.stopping) {
+                    Accept(state);
+                }
+            });
+            return;
+        }
+        const bool full = state.ConnectionCount() >= kMaxConnectionCount;
+        if (!full || state.refusalCount < kMaxRefusalCount) {
+            std::make_shared<HttpSession>(state, std::move(socket), full)->Start();
+        }
+        // else the socket closes here: even refusals are past their bound.
+        Accept(state);
+    });
+}
+
+}  // namespace
+
+void ServerState::StreamOpened(EventStream* stream, const std::shared_ptr<EventStream>& owner)
+{
+    streams.emplace(stream, owner);
+    if (streams.size() == 1) {
+        Heartbeat(*this);
+    }
+}
+
+void ServerState::StreamClosed(EventStream* stream)
+{
+    streams.erase(stream);
+    if (streams.empty()) {
+        heartbeat.cancel();
+    }
+}
+
+StatusServer::StatusServer() : state_(std::make_unique<ServerState>()) {}
+
+StatusServer::~StatusServer() = default;
+
+ListenOutcome StatusServer::Listen(const std::string& address, unsigned short port, std::string& problem)
+{
+    boost::system::error_code error;
+    const net::ip::address ip = net::ip::make_address(address, error);
+    if (error) {
+        problem = "not a numeric IPv4 or IPv6 address";
+        return ListenOutcome::AddressUnusable;
+    }
+    const tcp::endpoint endpoint{ip, port};
+    tcp::acceptor& acceptor = state_->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) {
+        // Without it Windows lets a second program bind the same port and
+        // take some of the connections.
+        using ExclusiveAddressUse = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+        boost::system::error_code ignored;
+        acceptor.set_option(ExclusiveAddressUse(true), ignored);
+        acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        acceptor.listen(net::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        problem = error.message();
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        return error == net::error::address_in_use || error == net::error::access_denied
+                   ? ListenOutcome::AddressInUse
+                   : ListenOutcome::AddressUnusable;
+    }
+    state_->port = acceptor.local_endpoint().port();
+    state_->hosts.emplace(state_->port, address);
+    address_ = UrlHost(address);
+    return ListenOutcome::Listening;
+}
+
+std::string StatusServer::Url() const { return "http://" + address_ + ":" + std::to_string(state_->port) + "/"; }
+
+void StatusServer::Run()
+{
+    Accept(*state_);
+    state_->context.run();
+}
+
+void StatusServer::Publish(const StatusReport& report)
+{
+    auto shared = std::make_shared<const StatusReport>(report);
+    net::post(state_->context, [&state = *state_, shared] {
+        if (state.stopping || *shared == *state.report) {
+            return;
+        }
+        state.report = shared;
+        for (const auto& stream : Holders(state.streams)) {
+            stream->SendStatus();
+        }
+    });
+}
+
+void StatusServer::Stop()
+{
+    net::post(state_->context, [&state = *state_] {
+        state.stopping = true;
+        boost::system::error_code ignored;
+        state.acceptor.close(ignored);
+        state.acceptRetry.cancel();
+        state.heartbeat.cancel();
+        for (const auto& session : Holders(state.sessions)) {
+            session->Close();
+        }
+        for (const auto& stream : Holders(state.streams)) {
+            stream->Close();
+        }
+    });
+}

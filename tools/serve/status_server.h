@@ -1,0 +1,41 @@
+// A small HTTP/1.1 server for the status: the overlay page, /status.json,
+// /status.txt and /events. It runs on one thread with one io_context and
+// knows nothing of where the status comes from: it is handed each report.
+#pragma once
+
+#include "status_report.h"
+
+#include <memory>
+#include <string>
+
+enum class ListenOutcome {
+    Listening,
+    AddressInUse,     // another program listens on the port
+    AddressUnusable,  // not a numeric address of this machine, or refused
+};
+
+class StatusServer {
+public:
+    StatusServer();
+    ~StatusServer();
+    StatusServer(const StatusServer&) = delete;
+    StatusServer& operator=(const StatusServer&) = delete;
+
+    // address: numeric IPv4 or IPv6. port 0: any free port. problem: the
+    // system's words when it fails.
+    ListenOutcome Listen(const std::string& address, unsigned short port, std::string& problem);
+    // The address the server is reached at, e.g. "http://127.0.0.1:41875/".
+    std::string Url() const;
+
+    // Serves until Stop; then every connection and stream is closed.
+    void Run();
+
+    // Both may be called from any thread.
+    // Each report that differs from the last goes out to every event stream.
+    void Publish(const StatusReport& report);
+    void Stop();
+
+private:
+    std::unique_ptr<struct ServerState> state_;
+    std::string address_;
+};
