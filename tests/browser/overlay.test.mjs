@@ -124,6 +124,11 @@ describe("overlay page", () => {
     after(async () => {
         await chromium?.stop();
         await server?.stop();
+        // The key is left as a stop leaves it, not with a track of these
+        // cases that a later test might announce again (and see no change).
+        if (program?.running()) {
+            await send("stop").catch(() => {});
+        }
         await program?.stop("SIGKILL");
     });
 
