@@ -20,11 +20,21 @@ jobs=${TRACKBEACON_JOBS:-$(nproc)}
 patience_s=10
 poll_s=0.1
 
+exes=(TrackBeacon trackbeacon-send trackbeacon-status)
+
+up_to_date() {
+    [ -f "$build/build.ninja" ] && ninja -C "$build" -n "${exes[@]}" 2>/dev/null | grep -qxF "ninja: no work to do."
+}
+
 if [ "${1:-}" != "--inside-wine" ]; then
     scripts/install-deps.sh
-    hold_lock "$build" -x
-    cmake --preset windows -B "$build" >/dev/null
-    cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status
+    # A tree that another run is using (tests, say) serves as it is when the
+    # three exes are up to date; only a build needs the tree alone.
+    if try_lock "$build" -x || ! up_to_date; then
+        hold_lock "$build" -x
+        cmake --preset windows -B "$build" >/dev/null
+        cmake --build "$build" -j "$jobs" --target "${exes[@]}"
+    fi
     # Held (shared) until the demo ends: nobody rebuilds the exes it runs.
     hold_lock "$build" -s
     exec scripts/wine-env.sh --fresh "$0" --inside-wine

@@ -6,20 +6,33 @@
 # built.
 #
 # hold_lock PATH -x|-s: takes (or changes to) the lock PATH.lock, and says so
-# while it waits for another run. The lock is held until the script ends.
+# while it waits for another run. try_lock PATH -x|-s: the same without
+# waiting; fails while another run holds it. A lock is held until the script
+# ends.
 
 declare -A held_lock_fds=()
 
-hold_lock() {
-    local path=$1 mode=$2 fd
-    fd=${held_lock_fds[$path]:-}
-    if [ -z "$fd" ]; then
+# The descriptor of PATH.lock, opened once, in lock_fd.
+open_lock() {
+    local path=$1
+    lock_fd=${held_lock_fds[$path]:-}
+    if [ -z "$lock_fd" ]; then
         mkdir -p "$(dirname "$path")"
-        exec {fd}>"$path.lock"
-        held_lock_fds[$path]=$fd
+        exec {lock_fd}>"$path.lock"
+        held_lock_fds[$path]=$lock_fd
     fi
-    if ! flock -n "$mode" "$fd"; then
+}
+
+try_lock() {
+    local path=$1 mode=$2
+    open_lock "$path"
+    flock -n "$mode" "$lock_fd"
+}
+
+hold_lock() {
+    local path=$1 mode=$2
+    if ! try_lock "$path" "$mode"; then
         echo "$(basename "$0"): waiting for another run that is building or using $path" >&2
-        flock "$mode" "$fd"
+        flock "$mode" "$lock_fd"
     fi
 }

@@ -63,6 +63,8 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 xvfb_pid=""
 server_pid=""
 runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/trackbeacon-wine.XXXXXX")
+# Scratch files of the session's programs (scripts/wine-run.sh), removed with it.
+export TRACKBEACON_WINE_SCRATCH=$runtime_dir
 
 # The wineserver that serves PREFIX holds a write lock on a file in its
 # server folder; prints that server's PID, or nothing when none runs. The
