@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import serve_run  # noqa: E402
 import status_tools  # noqa: E402
 from serve_run import EXIT_PORT_IN_USE, EventReader, Server, ServerError, request  # noqa: E402
 
@@ -123,11 +124,5 @@ class StopTest(unittest.TestCase):
               file=sys.stderr)
 
 
-def main():
-    global BIN_DIR
-    BIN_DIR = sys.argv.pop(1)
-    unittest.main(verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    serve_run.run_tests(sys.modules[__name__])

@@ -342,11 +342,5 @@ def kept_of_utf16(text):
     return "".join(chr(byte) if byte in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([byte]).decode("cp1252")
                    for byte in kept)
 
-def main():
-    global BIN_DIR
-    BIN_DIR = sys.argv.pop(1)
-    unittest.main(verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    serve_run.run_tests(sys.modules[__name__])

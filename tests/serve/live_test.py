@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import serve_run  # noqa: E402
 import status_tools  # noqa: E402
 from serve_run import EventReader, Server, request  # noqa: E402
 
@@ -100,11 +101,5 @@ class LivePathTest(unittest.TestCase):
             self.assertEqual(status["line"], f"{track[0]} {index}", f"stream {index}")
 
 
-def main():
-    global BIN_DIR
-    BIN_DIR = sys.argv.pop(1)
-    unittest.main(verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    serve_run.run_tests(sys.modules[__name__])

@@ -26,6 +26,7 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 
 SERVER_EXE = "trackbeacon-status.exe"
 URL_PATTERN = re.compile(r"http://[^ ]+/")
@@ -382,6 +383,13 @@ def main(argv):
     code = server.stop()
     sys.stderr.write(server.stderr())
     return 1 if code is None else code
+
+
+def run_tests(module):
+    """unittest.main for a server test script whose first argument is the
+    build's bin folder: the folder becomes the script's BIN_DIR."""
+    module.BIN_DIR = sys.argv.pop(1)
+    unittest.main(module=module, verbosity=2)
 
 
 if __name__ == "__main__":
