@@ -5,7 +5,8 @@ import { spawn } from "node:child_process";
 const kExitPollMs = 50;
 const kTermPatienceMs = 5000;
 
-function isAlive(pid) {
+// True while a process of that PID exists.
+export function isAlive(pid) {
     try {
         process.kill(pid, 0);
         return true;

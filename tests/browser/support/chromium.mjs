@@ -5,6 +5,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 
+import { isAlive } from "./children.mjs";
+
 export const kChromiumPath = process.env.TRACKBEACON_CHROMIUM ?? "/usr/bin/chromium";
 const kStartTimeoutMs = 30000;
 const kCloseTimeoutMs = 5000;
@@ -35,15 +37,6 @@ function chromiumArguments(profileDir, names) {
         args.push("--no-sandbox");
     }
     return args;
-}
-
-function isAlive(pid) {
-    try {
-        process.kill(pid, 0);
-        return true;
-    } catch {
-        return false;
-    }
 }
 
 // Starts Chromium; `stop()` ends exactly that process (and removes its
