@@ -31,7 +31,7 @@ SERVER_COPY = "trackbeacon-status-abuse.exe"
 PROBE_EXE = "footprint_probe.exe"
 PROBE_TIMEOUT_S = 30.0
 
-# The server's bounds, from tools/serve/serve_limits.h.
+# The server's bounds, from companions/server/serve_limits.h.
 IDLE_TIMEOUT_S = 30.0
 REQUEST_TIMEOUT_S = 10.0
 MAX_CONNECTION_COUNT = 256

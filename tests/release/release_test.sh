@@ -98,7 +98,7 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
     grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$headers" || fail "$exe carries a link time stamp"
 done
 
-/usr/bin/python3 "$src/tests/tools/release_content_test.py" "$src" "$dist" || fail "the manifests do not match the release"
+/usr/bin/python3 "$src/tests/release/release_content_test.py" "$src" "$dist" || fail "the manifests do not match the release"
 
 # A download location that is not plain https goes into no manifest.
 for base_url in "http://example.org/{version}" "https://example.org/a b" 'https://example.org/"x' \

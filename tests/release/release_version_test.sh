@@ -44,7 +44,7 @@ zip_url="https://downloads.example.org/trackbeacon/$new_version/TrackBeacon-$new
 [ -f "$work/dist/TrackBeacon-$new_version.zip" ] || fail "no TrackBeacon-$new_version.zip: $(ls "$work/dist" | tr '\n' ' ')"
 grep -rqF "\"$zip_url\"" "$work/dist/winget" || fail "the winget installer does not name $zip_url"
 grep -qF "\"$zip_url\"" "$work/dist/scoop/bucket/trackbeacon.json" || fail "the Scoop manifest does not name $zip_url"
-/usr/bin/python3 "$src/tests/tools/release_content_test.py" "$work/tree" "$work/dist" ||
+/usr/bin/python3 "$src/tests/release/release_content_test.py" "$work/tree" "$work/dist" ||
     fail "the release of the scratch copy does not carry $new_version throughout"
 
 if [ "$failures" -ne 0 ]; then

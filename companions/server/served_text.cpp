@@ -3,7 +3,6 @@
 #include "console_text.h"
 #include "json_text.h"
 #include "request_target.h"
-#include "status_arguments.h"
 
 #include <windows.h>
 

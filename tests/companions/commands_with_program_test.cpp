@@ -11,8 +11,8 @@
 #include "support/process.h"
 #include "support/status_key.h"
 #include "support/text.h"
-#include "tools/status_values.h"
-#include "tools/tool_run.h"
+#include "companions/status_values.h"
+#include "companions/tool_run.h"
 
 #include <windows.h>
 

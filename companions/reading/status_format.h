@@ -17,6 +17,10 @@ struct LineTemplate {
 std::wstring TemplateProblem(std::wstring_view text);
 LineTemplate MakeTemplate(std::wstring_view text);
 
+// The line a reader gets when it names no template: --output's file, the
+// server's status.txt.
+inline constexpr wchar_t kDefaultFileTemplate[] = L"{artist} - {title}";
+
 // Why a read shows no track, as a phrase without a newline: the key is
 // missing, or which values are missing or of another type. Empty when the
 // key is sound.

@@ -4,8 +4,8 @@
 #include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/status_key.h"
-#include "tools/status_values.h"
-#include "tools/tool_run.h"
+#include "companions/status_values.h"
+#include "companions/tool_run.h"
 
 #include <windows.h>
 

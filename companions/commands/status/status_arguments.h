@@ -1,6 +1,7 @@
 // The command line of trackbeacon-status.
 #pragma once
 
+#include "server_address.h"
 #include "status_format.h"
 
 #include <string>
@@ -25,17 +26,6 @@ struct StatusArguments {
     unsigned short port = 0;
     std::wstring listenAddress;
 };
-
-// The status server's port unless --port says otherwise. No common streaming
-// or developer tool uses it (OBS's WebSocket 4455, Streamlabs, StreamElements,
-// Twitch tools, Spotify's 4370-4380 and 57621, dev servers' 3000-9000 ranges),
-// and it lies below Windows' range of ephemeral ports (49152 and up), so an
-// outgoing connection never holds it.
-inline constexpr unsigned short kDefaultServePort = 41875;
-inline constexpr wchar_t kDefaultListenAddress[] = L"127.0.0.1";
-
-// What --output writes when no --format or --json is given.
-inline constexpr wchar_t kDefaultFileTemplate[] = L"{artist} - {title}";
 
 // arguments: the command line without the program's own name.
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments);
