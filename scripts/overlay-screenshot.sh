@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # overlay-screenshot.sh [OUTPUT.png]
 #
-# Makes the README's picture of the overlay page (docs/overlay.png unless
-# told otherwise) from a real run: builds TrackBeacon.exe and the tools,
+# Makes the picture of the overlay page on the streamers' page (docs/overlay.png
+# unless told otherwise) from a real run: builds TrackBeacon.exe and the tools,
 # starts TrackBeacon and trackbeacon-status --serve under a private Wine with
 # a prefix of this run's own, announces a track with trackbeacon-send, and
 # takes the page in Debian's headless Chromium over a checkerboard. Everything

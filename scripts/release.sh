@@ -3,7 +3,8 @@
 #
 # Builds the release package in DIST (default dist/): the folder
 # TrackBeacon-<version>/ with TrackBeacon.exe, trackbeacon-send.exe,
-# trackbeacon-status.exe, README.md, CHANGELOG.md and LICENSE; the same as
+# trackbeacon-status.exe, README.md, CHANGELOG.md, LICENSE and docs/ (the
+# pages the README links to, and their picture); the same as
 # TrackBeacon-<version>.zip; SHA256SUMS over all of them; and the package
 # managers' manifests for that zip (scripts/package_manifests.py):
 # winget/manifests/... as laid out in winget-pkgs, scoop/bucket/trackbeacon.json
@@ -59,8 +60,11 @@ for exe in "${exes[@]}"; do
     cp "$build/bin/$exe" "$dist/$package/"
 done
 cp README.md CHANGELOG.md LICENSE "$dist/$package/"
-chmod 0644 "$dist/$package"/*
-TZ=UTC touch -d "$fixed_time" "$dist/$package"/*
+# The README's links lead into docs/, so the zip carries its pages too.
+mkdir "$dist/$package/docs"
+cp docs/* "$dist/$package/docs/"
+find "$dist/$package" -type f -exec chmod 0644 {} +
+find "$dist/$package" -type f -exec env TZ=UTC touch -d "$fixed_time" {} +
 
 (
     cd "$dist"

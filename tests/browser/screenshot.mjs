@@ -1,7 +1,7 @@
-// Takes the README's picture of the overlay page: the real TrackBeacon.exe,
-// trackbeacon-send and trackbeacon-status --serve under Wine, the page in
-// headless Chromium over a checkerboard, so that its transparent background
-// shows. Run through scripts/overlay-screenshot.sh, inside a Wine session.
+// Takes the picture of the overlay page on the streamers' page
+// (docs/streaming.md): the real TrackBeacon.exe, trackbeacon-send and
+// trackbeacon-status --serve under Wine, the page in headless Chromium over a
+// checkerboard, so that its transparent background shows. Run through scripts/overlay-screenshot.sh, inside a Wine session.
 //   node screenshot.mjs OUTPUT.png
 import { startChromium } from "./support/chromium.mjs";
 import { openOverlays, waitForOverlay } from "./support/overlay.mjs";

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# readme_test.sh README
+# readme_test.sh SOURCE_DIR
 #
-# The readers shown in the README must name the key and the values that
-# TrackBeacon writes, spelled as it spells them; the Python one must also be
-# valid Python where a Python is at hand (its winreg exists on Windows only,
-# so it is compiled, not run).
+# The readers shown on the script writers' page (docs/scripting.md) must name
+# the key and the values that TrackBeacon writes, spelled as it spells them;
+# the Python one must also be valid Python where a Python is at hand (its
+# winreg exists on Windows only, so it is compiled, not run). The commands on
+# every page (README.md and docs/) use only options the tools have.
 set -euo pipefail
-readme=$1
+src=$1
+readers=$src/docs/scripting.md
+pages=("$src/README.md" "$src"/docs/*.md)
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -23,7 +26,7 @@ blocks() {
             next
         }
         inside { print }
-        END { if (!found) exit 1 }' "$readme"
+        END { if (!found) exit 1 }' "$readers"
 }
 
 # Checks that `text` holds each of the fixed strings that follow.
@@ -40,7 +43,7 @@ value_names=('"Playing"' '"Title"' '"Artist"' '"Album"')
 python=$(blocks python) || fail "no python block"
 expect_all "the Python reader" "$python" 'winreg.HKEY_CURRENT_USER' 'r"SOFTWARE\TrackBeacon"' "${value_names[@]}"
 if command -v python3 >/dev/null; then
-    python3 -c 'import sys; compile(sys.stdin.read(), "README python block", "exec")' <<<"$python" ||
+    python3 -c 'import sys; compile(sys.stdin.read(), "scripting.md python block", "exec")' <<<"$python" ||
         fail "the Python reader is not valid Python"
 fi
 
@@ -59,14 +62,14 @@ expect_all "the Rainmeter measures" "$rainmeter" 'Measure=Registry' 'RegHKey=HKE
 
 # The data contract names every value with its type.
 for row in '| `Playing` | `REG_DWORD` |' '| `Title` | `REG_SZ` |' '| `Artist` | `REG_SZ` |' '| `Album` | `REG_SZ` |'; do
-    grep -qF -- "$row" "$readme" || fail "the data contract lacks the row $row"
+    grep -qF -- "$row" "$readers" || fail "the data contract lacks the row $row"
 done
 
 # The tools' commands use only options the tools have.
-for option in $(grep -E 'trackbeacon-(send|status)' "$readme" | grep -oE -- '--[a-z0-9]+' | sort -u); do
+for option in $(grep -hE 'trackbeacon-(send|status)' "${pages[@]}" | grep -oE -- '--[a-z0-9]+' | sort -u); do
     case "$option" in
-        --8bit | --raw | --json | --format | --watch | --output | --help | --serve | --port | --listen) ;;
-        *) fail "the README uses an unknown tool option $option" ;;
+        --8bit | --raw | --follow | --json | --format | --watch | --output | --help | --serve | --port | --listen) ;;
+        *) fail "the pages use an unknown tool option $option" ;;
     esac
 done
 
@@ -74,4 +77,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
 fi
-echo "README readers name the key and values"
+echo "the readers name the key and values; the pages use only the tools' options"

@@ -5,8 +5,9 @@
 # and checks: the same bytes both times, manifests included; the zip's
 # entries, times and contents; the checksums; the paths release.sh prints;
 # that every exe imports system DLLs only and has the subsystem it should;
-# and what release_content_test.py checks of the manifests. WORK_DIR/dist-a
-# stays for the schema test.
+# that the pages' links resolve inside the package; and what
+# release_content_test.py checks of the manifests. WORK_DIR/dist-a stays for
+# the schema test.
 set -euo pipefail
 
 src=$1
@@ -22,10 +23,14 @@ fail() {
 
 version=$(sed -n 's/^project(TrackBeacon VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 package=TrackBeacon-$version
+# The README's pages and picture in docs/, as the source tree has them.
+docs=$(cd "$src" && find docs -maxdepth 1 -type f | LC_ALL=C sort)
+[ -n "$docs" ] || { echo "FAIL: no docs/ in $src" >&2; exit 1; }
 expected_entries="$package/CHANGELOG.md
 $package/LICENSE
 $package/README.md
 $package/TrackBeacon.exe
+$(sed "s|^|$package/|" <<<"$docs")
 $package/trackbeacon-send.exe
 $package/trackbeacon-status.exe"
 # What a static mingw-w64 exe may import: the system's own DLLs; and
@@ -73,6 +78,11 @@ mkdir "$work/unzipped"
 unzip -q "$zip" -d "$work/unzipped"
 diff -r "$work/unzipped/$package" "$dist/$package" >/dev/null || fail "the zip's files differ from the folder's"
 cmp -s "$dist/$package/README.md" "$src/README.md" || fail "README.md is not the source tree's"
+for page in $docs; do
+    cmp -s "$dist/$package/$page" "$src/$page" || fail "$page is not the source tree's"
+done
+/usr/bin/python3 "$src/tests/docs/links_test.py" "$work/unzipped/$package" >/dev/null ||
+    fail "links in the package do not resolve: $(/usr/bin/python3 "$src/tests/docs/links_test.py" "$work/unzipped/$package" | tr '\n' ' ')"
 cmp -s "$dist/$package/CHANGELOG.md" "$src/CHANGELOG.md" || fail "CHANGELOG.md is not the source tree's"
 cmp -s "$dist/$package/LICENSE" "$src/LICENSE" || fail "LICENSE is not the source tree's"
 grep -q "MIT License" "$dist/$package/LICENSE" || fail "LICENSE is not the MIT licence"

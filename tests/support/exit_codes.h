@@ -1,6 +1,6 @@
 // How each exe of the project ends, as the tests check it: the program, the
-// two tools (as the README's table of exit codes gives them) and the soak
-// test's sender.
+// two tools (as the table of exit codes in docs/scripting.md gives them) and
+// the soak test's sender.
 #pragma once
 
 #include <windows.h>
