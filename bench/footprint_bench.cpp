@@ -106,17 +106,17 @@ int wmain(int argc, wchar_t** argv)
     }
     WaitForInputIdle(program.info.hProcess, kInputIdleTimeoutMs);
 
-    const Footprint idle = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
+    const Footprint idle = ReadFootprint(program.info.hProcess);
     const double cpuBeforeIdle = CpuMilliseconds(program.info.hProcess);
     Sleep(settings.idleMs);  // the measured stretch of idling, not a wait for anything
     const double cpuIdle = CpuMilliseconds(program.info.hProcess) - cpuBeforeIdle;
 
     int nonZeroResults = SendTypical(window, kWarmUpAnnouncements);
-    const Footprint warm = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
+    const Footprint warm = ReadFootprint(program.info.hProcess);
     const double cpuBeforeLoad = CpuMilliseconds(program.info.hProcess);
     nonZeroResults += SendTypical(window, settings.announcementCount);
     const double cpuLoad = CpuMilliseconds(program.info.hProcess) - cpuBeforeLoad;
-    const Footprint loaded = ReadFootprint(program.info.hProcess, program.info.dwProcessId);
+    const Footprint loaded = ReadFootprint(program.info.hProcess);
     StopChild(program, window, kStopTimeoutMs);
 
     const std::string count = std::to_string(settings.announcementCount);

@@ -20,12 +20,12 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "footprint_probe: not exactly one process runs %ls\n", argv[1]);
         return 1;
     }
-    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE, FALSE, processId);
     if (process == nullptr) {
         std::fprintf(stderr, "footprint_probe: cannot open process %lu (error %lu)\n", processId, GetLastError());
         return 1;
     }
-    const Footprint footprint = ReadFootprint(process, processId);
+    const Footprint footprint = ReadFootprint(process);
     const double cpuMs = CpuMilliseconds(process);
     CloseHandle(process);
     std::printf("pid=%lu private_bytes=%llu working_set_bytes=%llu handles=%lu cpu_ms=%.1f\n", processId,

@@ -4,7 +4,6 @@
 
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <winternl.h>
 
 #include <vector>
 
@@ -13,52 +12,39 @@ namespace {
 constexpr double kKiB = 1024.0;
 constexpr double kFileTimeUnitsPerMillisecond = 10000.0;  // FILETIME counts 100 ns
 
-// The system-wide handle table (SystemHandleInformation), one entry per open
-// handle of any process. Wine 8 answers GetProcessHandleCount for another
-// process with 0, but fills this table.
-constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
-constexpr ULONG kFirstTableBytes = 1 << 20;
+// Handle values are multiples of four from four up, handed out lowest free
+// first, so a process's table is dense; past this many empty values in a row
+// no further handle is looked for.
+constexpr ULONG_PTR kHandleStep = 4;
+constexpr int kEmptyValuesAfterLast = 4096;
 
-struct HandleEntry {
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-};
-struct HandleTable {
-    ULONG_PTR count;
-    HandleEntry entries[1];
-};
-
-DWORD HandleCountOf(HANDLE process, DWORD processId)
+// Counts another process's handles by copying each one. Wine 8 answers
+// GetProcessHandleCount for another process with 0, and its server has been
+// seen to crash when the system-wide handle table (SystemHandleInformation)
+// is listed while a process starts; a copy touches only the one process.
+DWORD HandleCountOf(HANDLE process)
 {
-    std::vector<unsigned char> buffer(kFirstTableBytes);
-    ULONG needed = 0;
-    NTSTATUS status = 0;
-    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) ==
-           kStatusInfoLengthMismatch) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (status != 0) {
-        DWORD count = 0;
-        GetProcessHandleCount(process, &count);
-        return count;
-    }
-    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
     DWORD count = 0;
-    for (ULONG_PTR i = 0; i < table->count; ++i) {
-        count += table->entries[i].ownerProcessId == processId ? 1 : 0;
+    int emptyInARow = 0;
+    for (ULONG_PTR value = kHandleStep; emptyInARow < kEmptyValuesAfterLast; value += kHandleStep) {
+        HANDLE copy = nullptr;
+        const HANDLE theirs = reinterpret_cast<HANDLE>(value);
+        if (DuplicateHandle(process, theirs, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            CloseHandle(copy);
+        } else if (GetLastError() == ERROR_INVALID_HANDLE) {
+            ++emptyInARow;
+            continue;
+        }
+        // Held, even when it is of a kind that cannot be copied.
+        ++count;
+        emptyInARow = 0;
     }
     return count;
 }
 
 }  // namespace
 
-Footprint ReadFootprint(HANDLE process, DWORD processId)
+Footprint ReadFootprint(HANDLE process)
 {
     Footprint footprint;
     PROCESS_MEMORY_COUNTERS_EX counters{};
@@ -69,7 +55,7 @@ Footprint ReadFootprint(HANDLE process, DWORD processId)
         footprint.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
         footprint.workingSetBytes = counters.WorkingSetSize;
     }
-    footprint.handleCount = HandleCountOf(process, processId);
+    footprint.handleCount = HandleCountOf(process);
     return footprint;
 }
 

@@ -13,8 +13,9 @@ struct Footprint {
     DWORD handleCount = 0;
 };
 
-// process needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ.
-Footprint ReadFootprint(HANDLE process, DWORD processId);
+// process needs PROCESS_QUERY_INFORMATION, PROCESS_VM_READ and
+// PROCESS_DUP_HANDLE.
+Footprint ReadFootprint(HANDLE process);
 
 // Kernel and user time the process has used so far; -1 when unreadable.
 double CpuMilliseconds(HANDLE process);

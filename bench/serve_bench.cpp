@@ -194,7 +194,6 @@ int Run(const Settings& settings)
         return 1;
     }
     const HANDLE serverProcess = server.child.info.hProcess;
-    const DWORD serverId = server.child.info.dwProcessId;
 
     std::vector<double> toEvent;
     if (!AnnouncementToEvent(window, server.port, settings.announcementCount, toEvent)) {
@@ -264,7 +263,7 @@ int Run(const Settings& settings)
             std::fprintf(stderr, "serve_bench: an event stream did not open\n");
             return 1;
         }
-        const Footprint footprint = ReadFootprint(serverProcess, serverId);
+        const Footprint footprint = ReadFootprint(serverProcess);
         const char* separator = counts.empty() ? "" : " / ";
         counts += separator + std::to_string(streamCount);
         privateBytes += separator + KiB(footprint.privateBytes);

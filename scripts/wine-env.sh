@@ -274,4 +274,20 @@ wine regedit /S "$(winepath -w "$runtime_dir/settings.reg" 2>/dev/null)" </dev/n
 # after COMMAND ends (bash defers traps while a foreground child runs).
 "$@" <&0 &
 command_pid=$!
-wait "$command_pid"
+command_status=0
+wait "$command_pid" || command_status=$?
+
+# A server that died under the run ended every Wine process then in flight
+# (exit 1, no output) and gave later ones a server of their own, without the
+# session's services: no result of such a run can be trusted. (Wine 8's
+# server has been seen to crash when every process's handles were listed,
+# SystemHandleInformation, while another process started.)
+if ! kill -0 "$server_pid" 2>/dev/null; then
+    server_status=0
+    wait "$server_pid" || server_status=$?
+    server_pid=""
+    echo "wine-env.sh: the wineserver of this run ended during it (status $server_status): its results are void" >&2
+    cat "$runtime_dir/wineserver.log" >&2 || true
+    exit 1
+fi
+exit "$command_status"
