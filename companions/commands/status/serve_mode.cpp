@@ -2,14 +2,12 @@
 
 #include "console_text.h"
 #include "host_rule.h"
-#include "status_server.h"
-#include "status_feed.h"
+#include "server_runner.h"
+#include "status_follower.h"
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -29,7 +27,7 @@ constexpr DWORD kCloseWaitMs = 3000;
 
 // The one server of the process, reached from the console control handler,
 // which Windows calls on a thread of its own.
-StatusServer* g_server = nullptr;
+ServerRunner* g_runner = nullptr;
 HANDLE g_stopped = nullptr;  // set once the server has closed everything
 
 BOOL WINAPI OnConsoleControl(DWORD event)
@@ -37,13 +35,13 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        g_server->Stop();
+        g_runner->RequestStop();
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         // The process ends as soon as this returns: let the streams close first.
-        g_server->Stop();
+        g_runner->RequestStop();
         WaitForSingleObject(g_stopped, kCloseWaitMs);
         return TRUE;
     default:
@@ -51,67 +49,54 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     }
 }
 
-// Hands every settled report to the server, on a thread of its own, until
-// stopFeed is set.
-std::thread StartFeed(StatusServer& server, HANDLE stopFeed, HANDLE firstReport)
-{
-    return std::thread([&server, stopFeed, firstReport] {
-        FollowStatus(stopFeed, [&server, firstReport](const StatusReport& report) {
-            server.Publish(report);
-            SetEvent(firstReport);
-            return true;
-        });
-    });
-}
+std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
 int ServeStatus(const StatusArguments& arguments)
 {
-    const std::string address = ToUtf8(arguments.listenAddress);
+    const ServeOptions& options = arguments.serveOptions;
     // Said before listening, so that it is said even when listening fails.
-    if (IsAddressBeyondLoopback(address)) {
-        WriteError(kMessagePrefix + (L"--listen " + arguments.listenAddress) +
+    if (IsAddressBeyondLoopback(ToUtf8(options.listenAddress))) {
+        WriteError(kMessagePrefix + (L"--listen " + options.listenAddress) +
                    L": the status is visible to the network, not only to this machine\n");
     }
-    StatusServer server;
+    ServerRunner runner;
     std::string problem;
-    const ListenOutcome outcome = server.Listen(address, arguments.port, problem);
+    const ListenOutcome outcome = runner.Listen(options, problem);
     if (outcome != ListenOutcome::Listening) {
-        const std::wstring where = arguments.listenAddress + L" port " + std::to_wstring(arguments.port);
+        const std::wstring where = options.listenAddress + L" port " + std::to_wstring(options.port);
         std::wstring message = kMessagePrefix + (L"cannot listen on " + where) + L": ";
         if (outcome == ListenOutcome::AddressInUse) {
             message += L"the port is in use by another program; choose another one with --port\n";
         } else {
-            message += L"not an address of this machine (" +
-                       std::wstring(problem.begin(), problem.end()) + L")\n";
+            message += L"not an address of this machine (" + Widened(problem) + L")\n";
         }
         WriteError(message);
         return kExitCannotListen;
     }
 
-    g_server = &server;
+    g_runner = &runner;
     g_stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
     HANDLE firstReport = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE stopFeed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread feed = StartFeed(server, stopFeed, firstReport);
+    StatusFollower follower;
+    follower.Start([&runner, firstReport](const StatusReport& report) {
+        runner.Publish(report);
+        SetEvent(firstReport);
+    });
     WaitForSingleObject(firstReport, kFirstReportWaitMs);
 
-    const std::string url = server.Url();
-    WriteOut(kStartLinePrefix + std::wstring(url.begin(), url.end()) + L"\n");
+    WriteOut(kStartLinePrefix + Widened(runner.Url()) + L"\n");
+    runner.Serve();
+    const std::string failure = runner.Wait();
     int exitCode = kExitStopped;
-    try {
-        server.Run();
-    } catch (const std::exception& failure) {
-        const std::string what = failure.what();
-        WriteError(kMessagePrefix + (L"the server failed: " + std::wstring(what.begin(), what.end())) + L"\n");
+    if (!failure.empty()) {
+        WriteError(kMessagePrefix + (L"the server failed: " + Widened(failure)) + L"\n");
         exitCode = kExitFailure;
     }
-    SetEvent(stopFeed);
-    feed.join();
-    CloseHandle(stopFeed);
+    follower.Stop();
     CloseHandle(firstReport);
     SetEvent(g_stopped);
     // The server ends with this function; the handler must not reach it then.

@@ -1,7 +1,5 @@
 #include "status_arguments.h"
 
-#include <optional>
-#include <string_view>
 
 const wchar_t kStatusUsage[] =
     L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch] [--output FILE]\n"
@@ -42,34 +40,12 @@ StatusArguments Problem(std::wstring problem)
     return result;
 }
 
-// A port number, 0 to 65535, in decimal digits only.
-std::optional<unsigned short> PortNumber(std::wstring_view text)
-{
-    constexpr unsigned long kMaxPort = 65535;
-    constexpr std::size_t kMaxDigitCount = 5;
-    if (text.empty() || text.size() > kMaxDigitCount) {
-        return std::nullopt;
-    }
-    unsigned long value = 0;
-    for (const wchar_t digit : text) {
-        if (digit < L'0' || digit > L'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned long>(digit - L'0');
-    }
-    if (value > kMaxPort) {
-        return std::nullopt;
-    }
-    return static_cast<unsigned short>(value);
-}
-
 }  // namespace
 
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
 {
     StatusArguments result;
     bool styleGiven = false;
-    bool portGiven = false;
     std::wstring templateText = kDefaultFileTemplate;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::wstring& argument = arguments[index];
@@ -78,29 +54,19 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
             result.helpAsked = true;
             return result;
         }
+        std::wstring optionProblem;
+        switch (TakeServeOption(arguments, index, result.serveOptions, optionProblem)) {
+        case ServeOptionTaken::Taken:
+            continue;
+        case ServeOptionTaken::Problem:
+            return Problem(optionProblem);
+        case ServeOptionTaken::Other:
+            break;
+        }
         if (argument == L"--watch") {
             result.watch = true;
         } else if (argument == L"--serve") {
             result.serve = true;
-        } else if (argument == L"--port") {
-            const std::optional<unsigned short> port = hasValue ? PortNumber(arguments[index + 1]) : std::nullopt;
-            if (!port.has_value()) {
-                return Problem(L"--port needs a PORT from 0 to 65535");
-            }
-            if (portGiven) {
-                return Problem(L"--port given twice");
-            }
-            portGiven = true;
-            result.port = *port;
-            ++index;
-        } else if (argument == L"--listen") {
-            if (!hasValue || arguments[index + 1].empty()) {
-                return Problem(L"--listen needs an ADDRESS");
-            }
-            if (!result.listenAddress.empty()) {
-                return Problem(L"--listen given twice");
-            }
-            result.listenAddress = arguments[++index];
         } else if (argument == L"--json" || argument == L"--format") {
             if (styleGiven) {
                 return Problem(L"give --json or --format once");
@@ -131,19 +97,11 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
             return Problem(L"unknown argument " + argument);
         }
     }
-    if ((portGiven || !result.listenAddress.empty()) && !result.serve) {
+    if ((result.serveOptions.portGiven || result.serveOptions.listenGiven) && !result.serve) {
         return Problem(L"--port and --listen go with --serve");
     }
     if (result.serve && (styleGiven || result.watch || !result.outputPath.empty())) {
         return Problem(L"--serve takes only --port and --listen");
-    }
-    if (result.serve) {
-        if (!portGiven) {
-            result.port = kDefaultServePort;
-        }
-        if (result.listenAddress.empty()) {
-            result.listenAddress = kDefaultListenAddress;
-        }
     }
     // A file gets one line; the readable lines are for people.
     if (!result.outputPath.empty() && result.style == StatusStyle::Lines) {

@@ -1,7 +1,7 @@
 // The command line of trackbeacon-status.
 #pragma once
 
-#include "server_address.h"
+#include "serve_options.h"
 #include "status_format.h"
 
 #include <string>
@@ -21,10 +21,9 @@ struct StatusArguments {
     LineTemplate lineTemplate;
     bool watch = false;
     std::wstring outputPath;  // empty: the standard output
-    // --serve: the status server, on listenAddress and port (0: any free one).
+    // --serve: the status server, where --port and --listen say.
     bool serve = false;
-    unsigned short port = 0;
-    std::wstring listenAddress;
+    ServeOptions serveOptions;
 };
 
 // arguments: the command line without the program's own name.

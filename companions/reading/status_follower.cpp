@@ -1,0 +1,33 @@
+#include "status_follower.h"
+
+#include "status_feed.h"
+
+bool StatusFollower::Start(Show show)
+{
+    if (thread_.joinable()) {
+        return false;
+    }
+    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopEvent_ == nullptr) {
+        return false;
+    }
+    thread_ = std::thread([stopEvent = stopEvent_, show = std::move(show)] {
+        FollowStatus(stopEvent, [&show](const StatusReport& report) {
+            show(report);
+            return true;
+        });
+    });
+    return true;
+}
+
+void StatusFollower::Stop()
+{
+    if (thread_.joinable()) {
+        SetEvent(stopEvent_);
+        thread_.join();
+    }
+    if (stopEvent_ != nullptr) {
+        CloseHandle(stopEvent_);
+        stopEvent_ = nullptr;
+    }
+}

@@ -1,0 +1,57 @@
+#include "serve_options.h"
+
+std::optional<unsigned short> PortNumber(std::wstring_view text)
+{
+    constexpr unsigned long kMaxPort = 65535;
+    constexpr std::size_t kMaxDigitCount = 5;
+    if (text.empty() || text.size() > kMaxDigitCount) {
+        return std::nullopt;
+    }
+    unsigned long value = 0;
+    for (const wchar_t digit : text) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned long>(digit - L'0');
+    }
+    if (value > kMaxPort) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned short>(value);
+}
+
+ServeOptionTaken TakeServeOption(const std::vector<std::wstring>& arguments, std::size_t& index,
+                                 ServeOptions& options, std::wstring& problem)
+{
+    const std::wstring& argument = arguments[index];
+    const bool hasValue = index + 1 < arguments.size();
+    if (argument == L"--port") {
+        const std::optional<unsigned short> port = hasValue ? PortNumber(arguments[index + 1]) : std::nullopt;
+        if (!port.has_value()) {
+            problem = L"--port needs a PORT from 0 to 65535";
+            return ServeOptionTaken::Problem;
+        }
+        if (options.portGiven) {
+            problem = L"--port given twice";
+            return ServeOptionTaken::Problem;
+        }
+        options.portGiven = true;
+        options.port = *port;
+        ++index;
+        return ServeOptionTaken::Taken;
+    }
+    if (argument == L"--listen") {
+        if (!hasValue || arguments[index + 1].empty()) {
+            problem = L"--listen needs an ADDRESS";
+            return ServeOptionTaken::Problem;
+        }
+        if (options.listenGiven) {
+            problem = L"--listen given twice";
+            return ServeOptionTaken::Problem;
+        }
+        options.listenGiven = true;
+        options.listenAddress = arguments[++index];
+        return ServeOptionTaken::Taken;
+    }
+    return ServeOptionTaken::Other;
+}

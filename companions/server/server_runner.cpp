@@ -1,0 +1,107 @@
+#include "server_runner.h"
+
+#include "console_text.h"
+
+#include <exception>
+
+ServerRunner::~ServerRunner() { Stop(); }
+
+ListenOutcome ServerRunner::Listen(const ServeOptions& options, std::string& problem)
+{
+    if (thread_.joinable()) {
+        problem = "the server still serves (Wait for it first)";
+        return ListenOutcome::AddressUnusable;
+    }
+    auto server = std::make_unique<StatusServer>();
+    const ListenOutcome outcome = server->Listen(ToUtf8(options.listenAddress), options.port, problem);
+    if (outcome != ListenOutcome::Listening) {
+        return outcome;
+    }
+    const std::lock_guard lock(mutex_);
+    if (lastReport_.has_value()) {
+        server->Publish(*lastReport_);
+    }
+    server_ = std::move(server);
+    stopAsked_ = false;
+    failure_.clear();
+    return outcome;
+}
+
+void ServerRunner::Serve(Failed failed)
+{
+    StatusServer* server = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        server = server_.get();
+    }
+    if (server == nullptr || thread_.joinable()) {
+        return;
+    }
+    thread_ = std::thread([this, server, failed = std::move(failed)] {
+        std::string failure;
+        try {
+            server->Run();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        bool asked = false;
+        {
+            const std::lock_guard lock(mutex_);
+            failure_ = failure;
+            asked = stopAsked_;
+        }
+        if (!failure.empty() && !asked && failed) {
+            failed(failure);
+        }
+    });
+}
+
+ListenOutcome ServerRunner::Start(const ServeOptions& options, std::string& problem, Failed failed)
+{
+    const ListenOutcome outcome = Listen(options, problem);
+    if (outcome == ListenOutcome::Listening) {
+        Serve(std::move(failed));
+    }
+    return outcome;
+}
+
+std::string ServerRunner::Url() const
+{
+    const std::lock_guard lock(mutex_);
+    return server_ != nullptr ? server_->Url() : std::string();
+}
+
+void ServerRunner::Publish(const StatusReport& report)
+{
+    const std::lock_guard lock(mutex_);
+    lastReport_ = report;
+    if (server_ != nullptr) {
+        server_->Publish(report);
+    }
+}
+
+void ServerRunner::RequestStop()
+{
+    const std::lock_guard lock(mutex_);
+    stopAsked_ = true;
+    if (server_ != nullptr) {
+        server_->Stop();
+    }
+}
+
+std::string ServerRunner::Wait()
+{
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    const std::lock_guard lock(mutex_);
+    // A server that listened but never served closes its socket here too.
+    server_.reset();
+    return failure_;
+}
+
+void ServerRunner::Stop()
+{
+    RequestStop();
+    Wait();
+}
