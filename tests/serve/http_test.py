@@ -17,7 +17,7 @@ import status_tools  # noqa: E402
 from serve_run import EventReader, Server, request  # noqa: E402
 
 BIN_DIR = None
-OVERLAY_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "serve", "overlay.html")
+OVERLAY_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "companions", "server", "overlay.html")
 SETTLE_TIMEOUT_S = 10.0
 POLL_S = 0.05
 # The server's bounds, as it documents them.
