@@ -66,6 +66,24 @@ std::string ToUtf8(std::wstring_view text)
     return utf8;
 }
 
+std::optional<std::wstring> FromUtf8(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return std::wstring{};
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    const int byteCount = static_cast<int>(bytes.size());
+    const int unitCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), byteCount, nullptr, 0);
+    if (unitCount <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(unitCount), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), byteCount, wide.data(), unitCount);
+    return wide;
+}
+
 bool WriteText(DWORD standardStream, std::wstring_view text)
 {
     const HANDLE stream = GetStdHandle(standardStream);

@@ -12,21 +12,6 @@ namespace {
 
 constexpr std::string_view kTemplateParameter = "template";
 
-std::optional<std::wstring> WideFromUtf8(std::string_view text)
-{
-    if (text.empty()) {
-        return std::wstring{};
-    }
-    const int byteCount = static_cast<int>(text.size());
-    const int unitCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, nullptr, 0);
-    if (unitCount <= 0) {
-        return std::nullopt;
-    }
-    std::wstring wide(static_cast<std::size_t>(unitCount), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, wide.data(), unitCount);
-    return wide;
-}
-
 }  // namespace
 
 RequestedTemplate TemplateOfQuery(std::string_view query)
@@ -39,7 +24,7 @@ RequestedTemplate TemplateOfQuery(std::string_view query)
     }
     std::wstring text = kDefaultFileTemplate;
     if (found.value.has_value()) {
-        const std::optional<std::wstring> wide = WideFromUtf8(*found.value);
+        const std::optional<std::wstring> wide = FromUtf8(*found.value);
         if (!wide.has_value()) {
             result.problem = "the template is not UTF-8";
             return result;
