@@ -15,7 +15,7 @@ ROOMS = {
     "console": set(),
     "reading": set(),
     "sending": set(),
-    "tracklist": {"reading"},
+    "tracklist": {"reading", "console"},
     "bridge": {"sending"},
     "server": {"reading", "console", "tracklist"},
     "commands/send": {"sending", "console", "bridge"},
