@@ -1,5 +1,7 @@
 #include "csv_records.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kQuote = '"';
@@ -19,34 +21,41 @@ struct RecordParse {
     Ending ending = Ending::Broken;
     std::size_t next = 0;  // just past the line end (LineEnd)
     bool endsInCr = false;  // End: the last byte is a CR
+    bool endsQuoted = false;  // End: the last field was quoted
     std::vector<std::string> fields;
 };
 
 RecordParse ParseRecord(std::string_view bytes, std::size_t at)
 {
+    constexpr std::string_view kUnquotedStops = "\",\r\n";
     RecordParse parse;
     std::string field;
     bool quoted = false;      // the field began with a quote
-    bool inQuotes = false;    // between its quotes now
     bool afterClose = false;  // just past its closing quote
-    for (; at < bytes.size(); ++at) {
-        const char byte = bytes[at];
-        if (inQuotes) {
-            if (byte != kQuote) {
-                field += byte;
-            } else if (at + 1 < bytes.size() && bytes[at + 1] == kQuote) {
+    while (at < bytes.size()) {
+        if (quoted && !afterClose) {
+            // Inside quotes: everything up to the next quote is text.
+            const std::size_t quote = bytes.find(kQuote, at);
+            if (quote == std::string_view::npos) {
+                parse.ending = Ending::EndInQuotes;
+                return parse;
+            }
+            field.append(bytes, at, quote - at);
+            at = quote + 1;
+            if (at < bytes.size() && bytes[at] == kQuote) {
                 field += kQuote;
                 ++at;
             } else {
-                inQuotes = false;
                 afterClose = true;
             }
             continue;
         }
+        const char byte = bytes[at];
         if (byte == kSeparator) {
             parse.fields.push_back(std::move(field));
             field.clear();
             quoted = afterClose = false;
+            ++at;
             continue;
         }
         if (byte == kLineFeed || byte == kCarriageReturn) {
@@ -70,20 +79,24 @@ RecordParse ParseRecord(std::string_view bytes, std::size_t at)
             return parse;  // Broken: text after a closing quote
         }
         if (byte == kQuote) {
-            if (quoted || !field.empty()) {
+            if (!field.empty()) {
                 return parse;  // Broken: a quote inside an unquoted field
             }
-            quoted = inQuotes = true;
+            quoted = true;
+            ++at;
             continue;
         }
-        field += byte;
+        const std::size_t stop = std::min(bytes.find_first_of(kUnquotedStops, at), bytes.size());
+        field.append(bytes, at, stop - at);
+        at = stop;
     }
-    if (inQuotes) {
+    if (quoted && !afterClose) {
         parse.ending = Ending::EndInQuotes;
         return parse;
     }
     parse.fields.push_back(std::move(field));
     parse.ending = Ending::End;
+    parse.endsQuoted = afterClose;
     return parse;
 }
 
@@ -130,6 +143,7 @@ CsvScan ScanCsv(std::string_view bytes)
         if (parse.ending == Ending::End) {
             scan.restFields = std::move(parse.fields);
             scan.restEndsInCr = parse.endsInCr;
+            scan.restEndsQuoted = parse.endsQuoted;
         }
         return scan;
     }

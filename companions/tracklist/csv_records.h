@@ -28,8 +28,11 @@ struct CsvScan {
     // What follows the last line end: a record cut short (power lost in a
     // write) or one that lacks only its line end.
     std::size_t restOffset = 0;
-    std::optional<std::vector<std::string>> restFields;  // the rest's fields when it lacks only its line end
-    bool restEndsInCr = false;                          // ... and it ends in the CR of a CRLF
+    // The rest's fields when it ends outside quotes, as a record that lacks
+    // only its line end would.
+    std::optional<std::vector<std::string>> restFields;
+    bool restEndsInCr = false;    // ... and it ends in the CR of a CRLF
+    bool restEndsQuoted = false;  // ... and its last field is quoted
 };
 
 // Reads records from bytes that begin at a record's start. A record that

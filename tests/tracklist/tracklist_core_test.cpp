@@ -67,6 +67,7 @@ TEST(CsvRecords, ScanReadsRecordsSkipsBrokenOnesAndKeepsTheRest)
         std::size_t restOffset;
         std::optional<Fields> restFields;
         bool restEndsInCr = false;
+        bool restEndsQuoted = false;
     };
     const std::string good = "T,\"a\",\"b\",\"c\"\r\n";
     const Fields goodFields{"T", "a", "b", "c"};
@@ -88,9 +89,12 @@ TEST(CsvRecords, ScanReadsRecordsSkipsBrokenOnesAndKeepsTheRest)
         {"cut inside quotes: the rest", good + "T,\"a\",\"ti", {{goodFields}}, good.size(), std::nullopt},
         {"cut after a line break inside quotes: the rest", good + "T,\"a\r\n", {{goodFields}}, good.size(),
          std::nullopt},
-        {"cut after a field", good + "T,\"a\"", {{goodFields}}, good.size(), Fields{"T", "a"}},
-        {"lacking only its line end", good + "T,\"a\",\"b\",\"c\"", {{goodFields}}, good.size(), goodFields},
-        {"lacking only its LF", good + "T,\"a\",\"b\",\"c\"\r", {{goodFields}}, good.size(), goodFields, true},
+        {"cut after a quoted field", good + "T,\"a\"", {{goodFields}}, good.size(), Fields{"T", "a"}, false, true},
+        {"cut after a separator", good + "T,\"a\",", {{goodFields}}, good.size(), Fields{"T", "a", ""}},
+        {"cut in an unquoted field", good + "2026-12", {{goodFields}}, good.size(), Fields{"2026-12"}},
+        {"lacking only its line end", good + "T,\"a\",\"b\",\"c\"", {{goodFields}}, good.size(), goodFields, false,
+         true},
+        {"lacking only its LF", good + "T,\"a\",\"b\",\"c\"\r", {{goodFields}}, good.size(), goodFields, true, true},
         {"cut into zeros", good + std::string("T,\"a\"\0\0", 7), {{goodFields}}, good.size(), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -108,6 +112,7 @@ TEST(CsvRecords, ScanReadsRecordsSkipsBrokenOnesAndKeepsTheRest)
         EXPECT_EQ(scan.restOffset, c.restOffset);
         EXPECT_EQ(scan.restFields, c.restFields);
         EXPECT_EQ(scan.restEndsInCr, c.restEndsInCr);
+        EXPECT_EQ(scan.restEndsQuoted, c.restEndsQuoted);
     }
 }
 
