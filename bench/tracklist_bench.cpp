@@ -1,0 +1,160 @@
+// What keeping the tracklist costs: one line appended and flushed by a round
+// of the keeper's (open, lock, end check, write, flush, close) beside a bare
+// write of the same bytes to an open file, alternating in one run; and
+// reading the newest lines of files of 1,000 and 100,000 lines, which must
+// hardly grow with the file.
+#include "child_process.h"
+#include "report.h"
+
+#include "tracklist_append.h"
+#include "tracklist_format.h"
+#include "tracklist_reader.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kBenchmark[] = "6 tracklist (Wine)";
+constexpr double kMicrosecondsPerSecond = 1e6;
+constexpr UtcSeconds kFirstStart{std::chrono::seconds{1797611405}};
+const std::size_t kFileLineCounts[] = {1'000, 100'000};
+// /history.json's default and its most, /tracklist.txt since the last hour.
+const std::size_t kTailCounts[] = {10, 1000};
+constexpr std::size_t kSinceCount = 20;
+constexpr double kFlatTailRatio = 2.0;
+
+struct Settings {
+    int appendCount;
+    int readCount;
+};
+constexpr Settings kDefaultSettings{300, 100};
+constexpr Settings kSmokeSettings{5, 3};
+
+TrackLine LineNumber(std::size_t index)
+{
+    return TrackLine{kFirstStart + std::chrono::seconds{index * 200}, L"Artist " + std::to_wstring(index % 50),
+                     L"A title of some length, number " + std::to_wstring(index), L"An album"};
+}
+
+double MicrosecondsSince(LARGE_INTEGER start)
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return SecondsBetween(start, now) * kMicrosecondsPerSecond;
+}
+
+std::wstring TempPath(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"trackbeacon-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
+}
+
+void BenchAppend(const Settings& settings)
+{
+    const std::wstring keptPath = TempPath(L"kept.csv");
+    const std::wstring barePath = TempPath(L"bare.csv");
+    const HANDLE bare = CreateFileW(barePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::vector<double> bareWrites, bareFlushed, kept;
+    for (int index = 0; index < settings.appendCount; ++index) {
+        const TrackLine line = LineNumber(static_cast<std::size_t>(index));
+        const std::string bytes = LineRecord(line);
+        DWORD writtenCount = 0;
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        WriteFile(bare, bytes.data(), static_cast<DWORD>(bytes.size()), &writtenCount, nullptr);
+        bareWrites.push_back(MicrosecondsSince(start));
+
+        QueryPerformanceCounter(&start);
+        WriteFile(bare, bytes.data(), static_cast<DWORD>(bytes.size()), &writtenCount, nullptr);
+        FlushFileBuffers(bare);
+        bareFlushed.push_back(MicrosecondsSince(start));
+
+        QueryPerformanceCounter(&start);
+        AppendLines(keptPath, std::span(&line, 1));
+        kept.push_back(MicrosecondsSince(start));
+    }
+    CloseHandle(bare);
+    DeleteFileW(barePath.c_str());
+    DeleteFileW(keptPath.c_str());
+    const std::string count = std::to_string(settings.appendCount) + " lines";
+    ReportRow(kBenchmark, "bare WriteFile of one line, median / p99, " + count,
+              Fixed(Median(bareWrites), 1) + " / " + Fixed(Percentile(bareWrites, 0.99), 1) + " us", "", "");
+    ReportRow(kBenchmark, "bare WriteFile + FlushFileBuffers of one line, median / p99, " + count,
+              Fixed(Median(bareFlushed), 1) + " / " + Fixed(Percentile(bareFlushed, 0.99), 1) + " us", "", "");
+    ReportRow(kBenchmark, "one line kept (open, lock, end check, write, flush, close), median / p99, " + count,
+              Fixed(Median(kept), 1) + " / " + Fixed(Percentile(kept, 0.99), 1) + " us", "", "");
+    ReportRow(kBenchmark, "one line kept / bare write, median", Fixed(Median(kept) / Median(bareWrites), 1), "", "");
+    ReportRow(kBenchmark, "one line kept / bare write + flush, median",
+              Fixed(Median(kept) / Median(bareFlushed), 2), "", "");
+}
+
+// Median microseconds of reads of the file.
+template <typename Read>
+double MedianRead(const Settings& settings, Read read)
+{
+    std::vector<double> samples;
+    for (int index = 0; index < settings.readCount; ++index) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        read();
+        samples.push_back(MicrosecondsSince(start));
+    }
+    return Median(samples);
+}
+
+void BenchTails(const Settings& settings)
+{
+    std::vector<std::wstring> paths;
+    for (const std::size_t lineCount : kFileLineCounts) {
+        const std::wstring path = TempPath(std::to_wstring(lineCount) + L".csv");
+        std::string bytes = FileStart();
+        for (std::size_t index = 0; index < lineCount; ++index) {
+            bytes += LineRecord(LineNumber(index));
+        }
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD writtenCount = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &writtenCount, nullptr);
+        CloseHandle(file);
+        paths.push_back(path);
+    }
+    const auto compare = [&](const std::string& what, const auto& read) {
+        std::vector<double> medians;
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            medians.push_back(MedianRead(settings, [&] { read(paths[index], kFileLineCounts[index]); }));
+        }
+        const double ratio = medians[1] / medians[0];
+        ReportRow(kBenchmark, what + ", files of 1,000 / 100,000 lines, median",
+                  Fixed(medians[0], 1) + " / " + Fixed(medians[1], 1) + " us", "", "");
+        ReportRow(kBenchmark, what + ", 100,000 / 1,000 lines", Fixed(ratio, 2),
+                  "<= " + Fixed(kFlatTailRatio, 1), Verdict(ratio <= kFlatTailRatio));
+    };
+    for (const std::size_t count : kTailCounts) {
+        compare("newest " + std::to_string(count) + " lines",
+                [count](const std::wstring& path, std::size_t) { ReadNewestLines(path, count); });
+    }
+    compare("lines since the " + std::to_string(kSinceCount) + "th newest began",
+            [](const std::wstring& path, std::size_t lineCount) {
+                ReadLinesSince(path, LineNumber(lineCount - kSinceCount).started, 1000);
+            });
+    for (const std::wstring& path : paths) {
+        DeleteFileW(path.c_str());
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const bool smoke = argc > 1 && std::wcscmp(argv[1], L"--smoke") == 0;
+    const Settings& settings = smoke ? kSmokeSettings : kDefaultSettings;
+    BenchAppend(settings);
+    BenchTails(settings);
+    return 0;
+}
