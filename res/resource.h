@@ -1,4 +1,5 @@
-// Resource identifiers, shared by the program's code and trackbeacon.rc.
+// Resource identifiers, shared by the code and the resource scripts:
+// TrackBeacon.exe's (trackbeacon.rc) and the tray program's (tray.rc).
 #pragma once
 
 // Dialogs
@@ -22,3 +23,25 @@
 
 // Manifest
 #define ID_MANIFEST 1
+
+// The tray program (tray.rc), numbered apart from TrackBeacon's own.
+// Its icon, the popup menu of that icon, and its About box.
+#define ID_TRAY_ICON 201
+#define ID_TRAY_MENU 202
+#define ID_TRAY_ABOUT_DIALOG 203
+
+// The menu's commands, as WM_COMMAND brings them.
+#define ID_TRAY_OPEN_OVERLAY 211
+#define ID_TRAY_COPY_OVERLAY 212
+#define ID_TRAY_COPY_CHAT_BOT 213
+#define ID_TRAY_FOLLOW_MEDIA 214
+#define ID_TRAY_PASS_ON 215
+#define ID_TRAY_START_WITH_WINDOWS 216
+#define ID_TRAY_ABOUT 217
+#define ID_TRAY_QUIT 218
+
+// The About box's texts.
+#define ID_TRAY_ABOUT_VERSION 231
+#define ID_TRAY_ABOUT_OVERLAY 232
+#define ID_TRAY_ABOUT_CHAT_BOT 233
+#define ID_TRAY_ABOUT_STATE 234

@@ -1,5 +1,8 @@
 #include "serve_options.h"
 
+#include "console_text.h"
+#include "host_rule.h"
+
 std::optional<unsigned short> PortNumber(std::wstring_view text)
 {
     constexpr unsigned long kMaxPort = 65535;
@@ -54,4 +57,9 @@ ServeOptionTaken TakeServeOption(const std::vector<std::wstring>& arguments, std
         return ServeOptionTaken::Taken;
     }
     return ServeOptionTaken::Other;
+}
+
+bool IsVisibleToNetwork(const ServeOptions& options)
+{
+    return IsAddressBeyondLoopback(ToUtf8(options.listenAddress));
 }

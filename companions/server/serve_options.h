@@ -32,3 +32,7 @@ ServeOptionTaken TakeServeOption(const std::vector<std::wstring>& arguments, std
 
 // A port number, 0 to 65535, in decimal digits only.
 std::optional<unsigned short> PortNumber(std::wstring_view text);
+
+// True when the options listen on a numeric address outside the loopback
+// network: the status is then visible to other machines.
+bool IsVisibleToNetwork(const ServeOptions& options);

@@ -1,7 +1,6 @@
 #include "serve_mode.h"
 
 #include "console_text.h"
-#include "host_rule.h"
 #include "server_runner.h"
 #include "status_follower.h"
 
@@ -57,7 +56,7 @@ int ServeStatus(const StatusArguments& arguments)
 {
     const ServeOptions& options = arguments.serveOptions;
     // Said before listening, so that it is said even when listening fails.
-    if (IsAddressBeyondLoopback(ToUtf8(options.listenAddress))) {
+    if (IsVisibleToNetwork(options)) {
         WriteError(kMessagePrefix + (L"--listen " + options.listenAddress) +
                    L": the status is visible to the network, not only to this machine\n");
     }

@@ -1,0 +1,59 @@
+// trackbeacon-tray: TrackBeacon in the notification area. It keeps
+// TrackBeacon.exe running, serves the overlay and the chat-bot address, and
+// passes on what players announce, with no window but its icon.
+#include "tray_app.h"
+#include "tray_instance.h"
+#include "tray_options.h"
+#include "usage_output.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr wchar_t kMessagePrefix[] = L"trackbeacon-tray: ";
+
+std::vector<std::wstring> CommandLineArguments()
+{
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments;
+    for (int index = 1; words != nullptr && index < count; ++index) {
+        arguments.emplace_back(words[index]);
+    }
+    LocalFree(words);
+    return arguments;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*showState*/)
+{
+    TrayOptions options = ParseTrayOptions(CommandLineArguments());
+    if (options.helpAsked) {
+        WriteUsageText(STD_OUTPUT_HANDLE, kTrayUsage);
+        return kExitDone;
+    }
+    if (!options.valid) {
+        WriteUsageText(STD_ERROR_HANDLE, kMessagePrefix + options.problem + L"\n" + kTrayUsage);
+        return kExitUsage;
+    }
+    TrayInstance claim;
+    if (!claim.Claim()) {
+        // Already running: that copy shows itself, and this one is done.
+        ShowRunningTray();
+        return kExitDone;
+    }
+    TrayApp tray(instance, std::move(options));
+    if (!tray.Start()) {
+        return kExitFailure;
+    }
+    return tray.Run();
+}

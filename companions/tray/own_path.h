@@ -1,0 +1,10 @@
+// Where the tray's own exe lies, with links resolved: a package manager may
+// start it through a link in another folder, and TrackBeacon.exe is looked
+// for beside the exe itself.
+#pragma once
+
+#include <string>
+
+std::wstring OwnExePath();
+// The folder of a path, without the last separator.
+std::wstring FolderOf(const std::wstring& path);

@@ -1,0 +1,413 @@
+#include "tray_app.h"
+
+#include "clipboard.h"
+#include "instance_check.h"
+#include "own_path.h"
+#include "resource.h"
+#include "tray_about.h"
+#include "tray_instance.h"
+#include "tray_menu.h"
+#include "tray_window.h"
+#include "version_number.h"
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr wchar_t kTaskbarCreatedName[] = L"TaskbarCreated";
+constexpr wchar_t kChatBotPath[] = L"status.txt";
+constexpr wchar_t kVersionLine[] = L"TrackBeacon Tray, version " TB_VERSION_TEXT;
+// Explorer may not be ready when Windows starts the tray at log-on; its
+// TaskbarCreated then adds the icon, and so do these tries meanwhile.
+constexpr int kIconRetryCount = 30;
+constexpr UINT kIconRetryMs = 2000;
+constexpr wchar_t kStateLineBreak = L'\n';
+
+std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// The system's words for an error code, on one line.
+std::wstring SystemWords(DWORD error)
+{
+    wchar_t* words = nullptr;
+    const DWORD unitCount = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    std::wstring text = unitCount != 0 ? std::wstring(words, unitCount) : L"error " + std::to_wstring(error);
+    LocalFree(words);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::wstring ProgramPathBeside(const std::wstring& exePath) { return FolderOf(exePath) + L"\\" + kImageName; }
+
+// One "name: value" line per line of the value.
+void AddStateLines(std::wstring& state, const wchar_t* name, const std::wstring& value)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = value.find(kStateLineBreak, start);
+        state += name;
+        state += L": ";
+        state += value.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        state += kStateLineBreak;
+        if (end == std::wstring::npos) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+// One TrayApp per process: the menu belongs to it.
+TrayMenu g_menu;
+
+}  // namespace
+
+TrayApp::TrayApp(HINSTANCE instance, TrayOptions options)
+    : instance_(instance),
+      options_(std::move(options)),
+      settings_(LoadTraySettings()),
+      exePath_(OwnExePath()),
+      keeper_(ProgramPathBeside(exePath_), [this] { PostMessageW(window_, kProgramEndedMessage, 0, 0); })
+{
+}
+
+TrayApp::~TrayApp()
+{
+    follower_.Stop();
+    runner_.Stop();
+}
+
+bool TrayApp::Start()
+{
+    taskbarCreated_ = RegisterWindowMessageW(kTaskbarCreatedName);
+    shownAgain_ = RegisterWindowMessageW(kShownAgainMessageName);
+    if (!RegisterTrayClass(instance_) || CreateTrayWindow(instance_, *this) == nullptr) {
+        return false;
+    }
+    g_menu.Load(instance_);
+    image_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(ID_TRAY_ICON), IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    icon_ = std::make_unique<TrayIcon>(window_, kTrayIconId, kIconMessage, image_);
+    UpdateTip();
+    if (!icon_->Add(tip_)) {
+        iconRetriesLeft_ = kIconRetryCount;
+        SetTimer(window_, kIconRetryTimer, kIconRetryMs, nullptr);
+    }
+
+    // Every report goes to the server from the follower's thread at once,
+    // whatever the window's thread is doing (a menu open, say).
+    follower_.Start([this](const StatusReport& report) {
+        runner_.Publish(report);
+        {
+            const std::lock_guard lock(reportMutex_);
+            pendingReport_ = report;
+        }
+        PostMessageW(window_, kStatusMessage, 0, 0);
+    });
+    KeepProgram();
+    if (options_.server) {
+        if (IsVisibleToNetwork(options_.serve)) {
+            ShowBalloon(VisibleToNetworkText(options_.serve.listenAddress), false);
+        }
+        StartServer();
+    }
+    return true;
+}
+
+int TrayApp::Run()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (about_ != nullptr && IsDialogMessageW(about_, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void TrayApp::StartServer()
+{
+    KillTimer(window_, kServerRetryTimer);
+    std::string problem;
+    const ListenOutcome outcome = runner_.Start(options_.serve, problem, [this](const std::string& /*failure*/) {
+        PostMessageW(window_, kServerFailedMessage, 0, 0);
+    });
+    switch (outcome) {
+    case ListenOutcome::Listening:
+        overlayUrl_ = Widened(runner_.Url());
+        ClearProblem(ProblemKind::Server);
+        return;
+    case ListenOutcome::AddressInUse:
+        SetProblem(ProblemKind::Server, PortInUseText(options_.serve.port));
+        break;
+    case ListenOutcome::AddressUnusable:
+        SetProblem(ProblemKind::Server, AddressUnusableText(options_.serve.listenAddress, Widened(problem)));
+        break;
+    }
+    overlayUrl_.clear();
+    SetTimer(window_, kServerRetryTimer, kRetrySeconds * 1000, nullptr);
+}
+
+void TrayApp::OnServerFailed()
+{
+    const std::string failure = runner_.Wait();
+    overlayUrl_.clear();
+    if (quitting_) {
+        return;
+    }
+    SetProblem(ProblemKind::Server, ServerFailedText(Widened(failure)));
+    SetTimer(window_, kServerRetryTimer, kRetrySeconds * 1000, nullptr);
+}
+
+void TrayApp::KeepProgram()
+{
+    if (quitting_) {
+        return;
+    }
+    KillTimer(window_, kProgramTimer);
+    const KeepOutcome outcome = keeper_.Keep();
+    switch (outcome.state) {
+    case KeepState::Running:
+    case KeepState::Started:
+        ClearProblem(ProblemKind::Program);
+        return;
+    case KeepState::Waiting:
+        break;
+    case KeepState::Missing:
+        SetProblem(ProblemKind::Program, ProgramMissingText(FolderOf(keeper_.programPath())));
+        break;
+    case KeepState::StartFailed:
+        SetProblem(ProblemKind::Program, ProgramNotStartedText(SystemWords(outcome.error)));
+        break;
+    }
+    SetTimer(window_, kProgramTimer, outcome.lookAgainMs, nullptr);
+}
+
+void TrayApp::OnProgramEnded() { KeepProgram(); }
+
+void TrayApp::OnStatus()
+{
+    {
+        const std::lock_guard lock(reportMutex_);
+        if (!pendingReport_.has_value()) {
+            return;
+        }
+        report_ = std::move(pendingReport_);
+        pendingReport_.reset();
+    }
+    UpdateTip();
+    if (!report_->running) {
+        KeepProgram();
+    }
+}
+
+void TrayApp::OnIconEvent(WPARAM wParam, LPARAM lParam)
+{
+    // NOTIFYICON_VERSION_4: the event in the low word of lParam, the point
+    // (in screen coordinates) in wParam.
+    switch (LOWORD(lParam)) {
+    case WM_CONTEXTMENU:
+    case NIN_SELECT:
+    case NIN_KEYSELECT: {
+        const POINT at{static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam))};
+        g_menu.Apply(*this);
+        g_menu.Show(window_, at);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TrayApp::OnCommand(UINT id)
+{
+    if (const MenuCommand* command = FindMenuCommand(id)) {
+        command->run(*this);
+    }
+}
+
+void TrayApp::OnTimer(UINT_PTR timer)
+{
+    switch (timer) {
+    case kServerRetryTimer:
+        StartServer();
+        return;
+    case kProgramTimer:
+        KeepProgram();
+        return;
+    case kIconRetryTimer:
+        if (icon_->Add(tip_) || --iconRetriesLeft_ <= 0) {
+            KillTimer(window_, kIconRetryTimer);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void TrayApp::OnTaskbarCreated()
+{
+    if (icon_->Add(tip_)) {
+        KillTimer(window_, kIconRetryTimer);
+    }
+}
+
+void TrayApp::OnShownAgain() { ShowBalloon(AlreadyRunningText(overlayUrl_), false); }
+
+void TrayApp::Quit()
+{
+    if (quitting_) {
+        return;
+    }
+    quitting_ = true;
+    KillTimer(window_, kServerRetryTimer);
+    KillTimer(window_, kProgramTimer);
+    KillTimer(window_, kIconRetryTimer);
+    runner_.Stop();
+    overlayUrl_.clear();
+    follower_.Stop();
+    keeper_.EndStarted();
+    icon_->Remove();
+    if (about_ != nullptr && IsWindow(about_)) {
+        DestroyWindow(about_);
+    }
+    about_ = nullptr;
+    DestroyWindow(window_);
+}
+
+void TrayApp::SetProblem(ProblemKind kind, const ProblemText& text)
+{
+    const auto known = problems_.find(kind);
+    if (known != problems_.end() && known->second.tipLine == text.tipLine) {
+        return;  // said once already: no balloon at every try
+    }
+    problems_[kind] = text;
+    ShowBalloon(text, true);
+    UpdateTip();
+}
+
+void TrayApp::ClearProblem(ProblemKind kind)
+{
+    if (problems_.erase(kind) != 0) {
+        UpdateTip();
+    }
+}
+
+void TrayApp::ShowBalloon(const ProblemText& text, bool warning)
+{
+    // Kept as the balloon carries it, cut to its room, before the shell is
+    // asked: a reader of the state may come in while the shell answers.
+    const std::wstring title = text.title.substr(0, kBalloonTitleUnitCount - 1);
+    const std::wstring body = text.text.substr(0, kBalloonTextUnitCount - 1);
+    balloons_.emplace_back(title, body);
+    if (balloons_.size() > kKeptBalloonCount) {
+        balloons_.pop_front();
+    }
+    icon_->ShowBalloon(title, body, warning);
+}
+
+void TrayApp::UpdateTip()
+{
+    std::vector<std::wstring> lines;
+    for (const auto& [kind, text] : problems_) {
+        lines.push_back(text.tipLine);
+    }
+    const std::wstring tip = TipText(TrackLine(report_), lines, kTipUnitCount - 1);
+    if (tip != tip_) {
+        tip_ = tip;
+        if (icon_ != nullptr) {
+            icon_->SetTip(tip_);
+        }
+    }
+}
+
+std::wstring TrayApp::ChatBotUrl() const { return overlayUrl_.empty() ? std::wstring() : overlayUrl_ + kChatBotPath; }
+
+Autostart TrayApp::autostart() const { return ReadAutostart(exePath_); }
+
+void TrayApp::OpenOverlay()
+{
+    if (!overlayUrl_.empty()) {
+        // The default browser, as a click on a link elsewhere would open it.
+        ShellExecuteW(window_, L"open", overlayUrl_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
+
+void TrayApp::CopyOverlayAddress()
+{
+    if (!overlayUrl_.empty()) {
+        CopyToClipboard(window_, overlayUrl_);
+    }
+}
+
+void TrayApp::CopyChatBotAddress()
+{
+    if (!overlayUrl_.empty()) {
+        CopyToClipboard(window_, ChatBotUrl());
+    }
+}
+
+void TrayApp::ToggleFollowMedia()
+{
+    if (!options_.media) {
+        return;
+    }
+    settings_.followMedia = !settings_.followMedia;
+    SaveTraySettings(settings_);
+}
+
+void TrayApp::TogglePassOn()
+{
+    if (!options_.relay) {
+        return;
+    }
+    settings_.passOn = !settings_.passOn;
+    SaveTraySettings(settings_);
+}
+
+void TrayApp::ToggleStartWithWindows()
+{
+    // A value that names a moved copy is renewed, not removed: the user
+    // asked for the tray to start with Windows, and it would not.
+    if (autostart() == Autostart::On) {
+        RemoveAutostart();
+    } else {
+        WriteAutostart(AutostartCommand(exePath_, options_.arguments));
+    }
+}
+
+void TrayApp::ShowAbout()
+{
+    AboutFacts facts;
+    facts.version = kVersionLine;
+    const auto serverProblem = problems_.find(ProblemKind::Server);
+    facts.overlayUrl = !options_.server                ? std::wstring(L"not served (--no-server)")
+                       : serving()                     ? overlayUrl_
+                       : serverProblem != problems_.end() ? L"not served now: " + serverProblem->second.tipLine
+                                                       : std::wstring(L"not served yet");
+    facts.chatBotUrl = serving() ? ChatBotUrl() : facts.overlayUrl;
+    facts.programLine = L"Keeps " + keeper_.programPath() + L" running";
+    about_ = ShowTrayAbout(instance_, window_, about_, facts);
+}
+
+std::wstring TrayApp::StateText() const
+{
+    std::wstring state;
+    AddStateLines(state, L"tip", tip_);
+    AddStateLines(state, L"icon", icon_ != nullptr && icon_->added() ? L"added" : L"not added");
+    AddStateLines(state, L"overlay", overlayUrl_.empty() ? L"none" : overlayUrl_);
+    AddStateLines(state, L"chat-bot", overlayUrl_.empty() ? L"none" : ChatBotUrl());
+    AddStateLines(state, L"started", std::to_wstring(keeper_.StartedId()));
+    for (const auto& [title, text] : balloons_) {
+        AddStateLines(state, L"balloon", title + L" | " + text);
+    }
+    g_menu.Apply(*this);
+    for (const std::wstring& line : g_menu.Lines()) {
+        AddStateLines(state, L"menu", line);
+    }
+    return state;
+}

@@ -1,0 +1,121 @@
+// The tray program: its hidden window and icon, the status server, the
+// keeping of TrackBeacon, the bridge, the menu's choices, and the words it
+// shows when something fails. Everything here runs on the window's thread;
+// the follower, the server and the bridge report from threads of their own
+// by posting messages to the window.
+#pragma once
+
+#include "autostart.h"
+#include "program_keeper.h"
+#include "server_runner.h"
+#include "status_follower.h"
+#include "tray_icon.h"
+#include "tray_options.h"
+#include "tray_settings.h"
+#include "tray_text.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The tray's timers.
+inline constexpr UINT_PTR kServerRetryTimer = 1;
+inline constexpr UINT_PTR kProgramTimer = 2;
+inline constexpr UINT_PTR kIconRetryTimer = 3;
+
+// How many balloons the state keeps for a reader, the newest last.
+inline constexpr std::size_t kKeptBalloonCount = 16;
+
+// The kinds of failure, in the order the tooltip lists them. Each kind has
+// at most one problem at a time.
+enum class ProblemKind { Server, Program, Media, Bridge };
+
+class TrayApp {
+public:
+    TrayApp(HINSTANCE instance, TrayOptions options);
+    TrayApp(const TrayApp&) = delete;
+    TrayApp& operator=(const TrayApp&) = delete;
+    ~TrayApp();
+
+    // Makes the window and the icon and starts everything. False when the
+    // window cannot be made.
+    bool Start();
+    // The message loop, until Quit; its exit code.
+    int Run();
+
+    // From the window procedure.
+    void Attach(HWND window) { window_ = window; }
+    void OnStatus();
+    void OnIconEvent(WPARAM wParam, LPARAM lParam);
+    void OnCommand(UINT id);
+    void OnTimer(UINT_PTR timer);
+    void OnTaskbarCreated();
+    void OnShownAgain();
+    void OnProgramEnded();
+    void OnServerFailed();
+    // Ends every stream, the server, the bridge and the TrackBeacon started
+    // here, removes the icon and destroys the window.
+    void Quit();
+    // The state as a test or a curious user reads it (WM_GETTEXT), one
+    // "name: value" per line.
+    std::wstring StateText() const;
+    UINT taskbarCreatedMessage() const { return taskbarCreated_; }
+    UINT shownAgainMessage() const { return shownAgain_; }
+
+    // The menu's commands.
+    void OpenOverlay();
+    void CopyOverlayAddress();
+    void CopyChatBotAddress();
+    void ToggleFollowMedia();
+    void TogglePassOn();
+    void ToggleStartWithWindows();
+    void ShowAbout();
+
+    // What the menu shows.
+    bool serving() const { return !overlayUrl_.empty(); }
+    bool serverWanted() const { return options_.server; }
+    bool followsMedia() const { return options_.media && settings_.followMedia; }
+    bool passesOn() const { return options_.relay && settings_.passOn; }
+    bool mediaForcedOff() const { return !options_.media; }
+    bool relayForcedOff() const { return !options_.relay; }
+    Autostart autostart() const;
+
+private:
+    void StartServer();
+    void KeepProgram();
+    void SetProblem(ProblemKind kind, const ProblemText& text);
+    void ClearProblem(ProblemKind kind);
+    void ShowBalloon(const ProblemText& text, bool warning);
+    void UpdateTip();
+    std::wstring ChatBotUrl() const;
+
+    HINSTANCE instance_;
+    TrayOptions options_;
+    TraySettings settings_;
+    std::wstring exePath_;
+    HWND window_ = nullptr;
+    HWND about_ = nullptr;
+    HICON image_ = nullptr;
+    HMENU menu_ = nullptr;
+    UINT taskbarCreated_ = 0;
+    UINT shownAgain_ = 0;
+    int iconRetriesLeft_ = 0;
+    std::unique_ptr<TrayIcon> icon_;
+    ProgramKeeper keeper_;
+    ServerRunner runner_;
+    StatusFollower follower_;
+
+    std::mutex reportMutex_;
+    std::optional<StatusReport> pendingReport_;  // from the follower's thread
+    std::optional<StatusReport> report_;         // the last one taken in
+    std::wstring overlayUrl_;                    // empty while nothing is served
+    std::map<ProblemKind, ProblemText> problems_;
+    std::deque<std::pair<std::wstring, std::wstring>> balloons_;  // title and text, as shown
+    std::wstring tip_;
+    bool quitting_ = false;
+};

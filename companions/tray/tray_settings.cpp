@@ -1,0 +1,50 @@
+#include "tray_settings.h"
+
+#include <windows.h>
+
+namespace {
+
+bool ReadFlag(HKEY key, const wchar_t* name, bool fallback)
+{
+    DWORD value = 0;
+    DWORD byteCount = sizeof(value);
+    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &byteCount) != ERROR_SUCCESS) {
+        return fallback;
+    }
+    return value != 0;
+}
+
+bool WriteFlag(HKEY key, const wchar_t* name, bool flag)
+{
+    const DWORD value = flag ? 1 : 0;
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+           ERROR_SUCCESS;
+}
+
+}  // namespace
+
+TraySettings LoadTraySettings()
+{
+    TraySettings settings;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return settings;
+    }
+    settings.followMedia = ReadFlag(key, kFollowMediaValue, settings.followMedia);
+    settings.passOn = ReadFlag(key, kPassOnValue, settings.passOn);
+    RegCloseKey(key);
+    return settings;
+}
+
+bool SaveTraySettings(const TraySettings& settings)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool written =
+        WriteFlag(key, kFollowMediaValue, settings.followMedia) && WriteFlag(key, kPassOnValue, settings.passOn);
+    RegCloseKey(key);
+    return written;
+}

@@ -1,0 +1,42 @@
+// What the tray says: its tooltip, and the words of each failure on the
+// icon and in its balloon. Free of the platform, so that what a user reads
+// is kept in one place.
+#pragma once
+
+#include "status_report.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The first line of the tooltip: "Artist - Title", "Nothing playing",
+// "TrackBeacon is not running"; none yet before the first report.
+std::wstring TrackLine(const std::optional<StatusReport>& report);
+
+// The tooltip: the track line, then one line per problem, cut to fit
+// unitLimit UTF-16 units (the terminating NUL not counted); the track line
+// is shortened first, with an ellipsis, so that every problem shows.
+std::wstring TipText(const std::wstring& trackLine, const std::vector<std::wstring>& problemLines,
+                     std::size_t unitLimit);
+
+// One failure as the icon and the balloon tell it.
+struct ProblemText {
+    std::wstring tipLine;  // a short line of the tooltip
+    std::wstring title;    // the balloon's title
+    std::wstring text;     // the balloon's text: what it means and what to do
+};
+
+ProblemText PortInUseText(unsigned short port);
+ProblemText AddressUnusableText(const std::wstring& address, const std::wstring& problem);
+ProblemText ServerFailedText(const std::wstring& failure);
+ProblemText MediaSessionUnavailableText(const std::wstring& needs);
+ProblemText BridgeAlreadyRunningText();
+ProblemText ProgramMissingText(const std::wstring& folder);
+ProblemText ProgramNotStartedText(const std::wstring& systemWords);
+// Not a failure, but said once at the start: --listen beyond loopback.
+ProblemText VisibleToNetworkText(const std::wstring& address);
+// A second start of the tray: where the running one is, and its overlay.
+ProblemText AlreadyRunningText(const std::wstring& overlayUrl);
+
+// The seconds between two tries of something that failed, as the texts say.
+inline constexpr unsigned kRetrySeconds = 5;
