@@ -1,0 +1,45 @@
+// Windows' media session as a source of the bridge: what the player that
+// Windows calls current plays (or, with an app filter, the matching player
+// that played last), through the runtime class
+// Windows.Media.Control.GlobalSystemMediaTransportControlsSessionManager.
+#pragma once
+
+#include "bridge_track.h"
+#include "media_signal_inbox.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+// For the message that says where the source cannot run.
+inline constexpr wchar_t kMediaSessionNeeds[] = L"Windows 10 version 1809";
+
+// How long the properties must rest before what plays is reported: players set
+// title, artist and album in separate steps.
+inline constexpr std::chrono::milliseconds kMediaSettleWindow{150};
+
+class MediaSessionSource {
+public:
+    explicit MediaSessionSource(std::chrono::milliseconds settleWindow = kMediaSettleWindow);
+    MediaSessionSource(const MediaSessionSource&) = delete;
+    MediaSessionSource& operator=(const MediaSessionSource&) = delete;
+    ~MediaSessionSource();
+
+    // appFilter empty: the session Windows calls current; else the sessions
+    // whose app id contains it (letter case ignored), the one that played
+    // last. Returns false (and reports nothing) where the runtime class is
+    // missing. report is called on the source's own thread, first with the
+    // state at the start, then on every settled change, never twice in a row
+    // with the same track; it must not call Stop.
+    bool Start(std::wstring appFilter, TrackReport report);
+
+    // Removes every handler and releases the runtime's objects; no report
+    // comes after it returns.
+    void Stop();
+
+private:
+    const std::chrono::milliseconds settleWindow_;
+    std::shared_ptr<MediaSignalInbox> inbox_;
+    std::thread worker_;
+};
