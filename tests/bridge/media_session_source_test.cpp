@@ -1,0 +1,317 @@
+// MediaSessionSource against the fake session manager, registered in the
+// test run's Wine prefix the way the platform's own class is found, and
+// driven as players and Windows would drive the real one. After every case
+// the source must have removed each handler it registered and released every
+// object of the fake, and the fake must have seen no misuse.
+#include "media_session_source.h"
+#include "support/fake_media_session/fake_player.h"
+#include "support/track_recorder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using fake_media::kStop;
+using fake_media::Player;
+using namespace std::chrono_literals;
+namespace playback = media_table::playback_info;
+
+inline constexpr auto kPatience = 10s;
+inline constexpr auto kPoll = 5ms;
+// For what must change nothing: long enough for the source to have reported
+// it several times over.
+inline constexpr auto kQuiet = 4 * kMediaSettleWindow;
+
+template <typename Condition>
+bool PollUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+class MediaSessionSourceTest : public testing::Test {
+protected:
+    void SetUp() override { FakeMediaSession_Reset(); }
+
+    void TearDown() override
+    {
+        source_.reset();  // stops it
+        EXPECT_EQ(FakeMediaSession_RegisteredHandlers(), 0) << "handlers left registered after Stop";
+        const std::wstring problems = fake_media::Problems();
+        EXPECT_TRUE(problems.empty()) << "the fake saw:\n" << text::Narrow(problems);
+        FakeMediaSession_Reset();
+        // The fake's request thread may still be letting go of its operation.
+        EXPECT_TRUE(PollUntil([] { return FakeMediaSession_LiveObjects() == 0; }))
+            << FakeMediaSession_LiveObjects() << " objects of the fake still referenced after Stop";
+    }
+
+    void Start(std::wstring appFilter = {}, std::chrono::milliseconds settleWindow = kMediaSettleWindow)
+    {
+        source_.emplace(settleWindow);
+        ASSERT_TRUE(source_->Start(std::move(appFilter), reports_.Report()));
+    }
+
+    // Waits until the source has taken properties that were set since taken.
+    static void WaitForPropertiesTaken(long taken)
+    {
+        ASSERT_TRUE(PollUntil([taken] { return FakeMediaSession_PropertiesTaken() > taken; }))
+            << "the source did not read the changed properties";
+    }
+
+    fake_media::Registration registration_;
+    TrackRecorder reports_;
+    std::optional<MediaSessionSource> source_;
+};
+
+TEST_F(MediaSessionSourceTest, ReportsWhatTheCurrentSessionPlays)
+{
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    Start();
+    // Title, Artist and AlbumTitle, not Subtitle or AlbumArtist.
+    reports_.Expect({player.Playing()});
+}
+
+TEST_F(MediaSessionSourceTest, NoSessionAtTheStartIsAStop)
+{
+    Start();
+    reports_.Expect({kStop});
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    reports_.ExpectQuietFor(kQuiet);  // a session that is not current is not followed
+    player.MakeCurrent();
+    reports_.Expect({kStop, player.Playing()});
+}
+
+// Players set the title and then the artist, each with an event of its own:
+// one report of the final pair, once the properties have settled.
+TEST_F(MediaSessionSourceTest, TrackSetInStepsIsReportedOnceSettled)
+{
+    // Long enough that a slow machine's stall between the steps stays inside.
+    constexpr std::chrono::milliseconds kWideWindow{600};
+    Player player(L"Spotify.exe");
+    player.Show(L"First Song", L"First Artist", L"First Album");
+    player.Play();
+    player.MakeCurrent();
+    Start({}, kWideWindow);
+    reports_.Expect({player.Playing()});
+
+    const BridgeTrack first = player.Playing();
+    const long taken = FakeMediaSession_PropertiesTaken();
+    player.Show(L"Second Song", L"First Artist", L"First Album");
+    WaitForPropertiesTaken(taken);  // the source has the half-set track in hand
+    player.Show(L"Second Song", L"Second Artist", L"Second Album");
+    reports_.Expect({first, player.Playing()});
+    player.Pause();
+    reports_.Expect({first, player.Playing(), kStop});
+}
+
+TEST_F(MediaSessionSourceTest, PauseStopsAndPlayingAgainPlays)
+{
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    Start();
+    const BridgeTrack first = player.Playing();
+    std::vector<BridgeTrack> expected{first};
+    reports_.Expect(expected);
+
+    struct Step {
+        const char* name;
+        int status;
+        bool plays;
+    };
+    const Step steps[] = {
+        {"Paused", playback::kPaused, false},   {"Playing", playback::kPlaying, true},
+        {"Stopped", playback::kStopped, false}, {"Playing", playback::kPlaying, true},
+        {"Closed", playback::kClosed, false},   {"Playing", playback::kPlaying, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        player.Set(step.status);
+        expected.push_back(step.plays ? first : kStop);
+        reports_.Expect(expected);
+    }
+
+    // A track that changes while paused comes when it plays.
+    player.Pause();
+    expected.push_back(kStop);
+    reports_.Expect(expected);
+    player.Show(L"Next Song", L"Next Artist", L"Next Album");
+    reports_.ExpectQuietFor(kQuiet);
+    player.Play();
+    expected.push_back(player.Playing());
+    reports_.Expect(expected);
+}
+
+TEST_F(MediaSessionSourceTest, OpenedAndChangingChangeNothing)
+{
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    Start();
+    reports_.Expect({player.Playing()});
+    for (const int status : {playback::kChanging, playback::kOpened}) {
+        SCOPED_TRACE(status);
+        player.Set(status);
+        reports_.ExpectQuietFor(kQuiet);
+    }
+    player.Pause();
+    reports_.Expect({player.Playing(), kStop});
+}
+
+TEST_F(MediaSessionSourceTest, SameTrackIsNotReportedTwice)
+{
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    Start();
+    reports_.Expect({player.Playing()});
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    reports_.ExpectQuietFor(kQuiet);
+    player.Pause();
+    player.Set(playback::kStopped);
+    reports_.Expect({player.Playing(), kStop});
+}
+
+TEST_F(MediaSessionSourceTest, FollowsTheCurrentSessionToAnotherApp)
+{
+    Player spotify(L"Spotify.exe");
+    spotify.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    spotify.Play();
+    spotify.MakeCurrent();
+    Player browser(L"Chrome");
+    browser.Show(L"A Video", L"A Channel", L"");
+    browser.Play();
+    Start();
+    const BridgeTrack first = spotify.Playing();
+    reports_.Expect({first});
+
+    browser.MakeCurrent();
+    reports_.Expect({first, browser.Playing()});
+    // The one left behind is no longer followed.
+    spotify.Show(L"Other Song", L"Other Artist", L"Other Album");
+    reports_.ExpectQuietFor(kQuiet);
+    browser.Pause();
+    reports_.Expect({first, browser.Playing(), kStop});
+}
+
+TEST_F(MediaSessionSourceTest, SessionGoingAwayStops)
+{
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    Start();
+    reports_.Expect({player.Playing()});
+    player.GoAway();
+    reports_.Expect({player.Playing(), kStop});
+
+    Player next(L"Music.UI.exe");
+    next.Show(L"Next Song", L"Next Artist", L"Next Album");
+    next.Play();
+    next.MakeCurrent();
+    reports_.Expect({player.Playing(), kStop, next.Playing()});
+}
+
+// --app follows the sessions whose app id contains the text, letter case
+// ignored, whichever Windows calls current; of those, the one that played last.
+TEST_F(MediaSessionSourceTest, AppFilterChoosesAmongSessions)
+{
+    Player browser(L"Chrome");
+    browser.Show(L"A Video", L"A Channel", L"");
+    browser.Play();
+    browser.MakeCurrent();
+    Player spotify(L"Spotify.exe");
+    spotify.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    spotify.Play();
+    Start(L"SPOTIFY");
+    reports_.Expect({spotify.Playing()});
+
+    browser.Show(L"Another Video", L"Another Channel", L"");
+    reports_.ExpectQuietFor(kQuiet);
+
+    // A second matching player that begins playing later is the one followed;
+    // while it pauses, the first, still playing, is.
+    Player spotifyBeta(L"SpotifyBeta.exe");
+    spotifyBeta.Show(L"Beta Song", L"Beta Artist", L"Beta Album");
+    spotifyBeta.Play();
+    reports_.Expect({spotify.Playing(), spotifyBeta.Playing()});
+    spotifyBeta.Pause();
+    reports_.Expect({spotify.Playing(), spotifyBeta.Playing(), spotify.Playing()});
+    spotify.Pause();
+    reports_.Expect({spotify.Playing(), spotifyBeta.Playing(), spotify.Playing(), kStop});
+    spotify.GoAway();
+    spotifyBeta.Play();
+    reports_.Expect({spotify.Playing(), spotifyBeta.Playing(), spotify.Playing(), kStop, spotifyBeta.Playing()});
+}
+
+// Stop while a player keeps changing on another thread: no report after
+// Stop returns, nothing left registered or referenced (checked after each
+// case), and a new Start follows again.
+TEST_F(MediaSessionSourceTest, StopsCleanlyWhileEventsArrive)
+{
+    constexpr int kRounds = 5;
+    Player player(L"Spotify.exe");
+    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+    player.Play();
+    player.MakeCurrent();
+    std::atomic<bool> busy{true};
+    std::thread changes([&] {
+        for (int i = 0; busy; ++i) {
+            player.Show(L"Song " + std::to_wstring(i % 3), L"The Lamplighters", L"Signals at Night");
+            player.Set(i % 2 == 0 ? playback::kPlaying : playback::kPaused);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TrackRecorder round_reports;
+        MediaSessionSource source;
+        ASSERT_TRUE(source.Start({}, round_reports.Report()));
+        round_reports.WaitFor(1);
+        source.Stop();
+        const std::size_t count = round_reports.All().size();
+        EXPECT_EQ(FakeMediaSession_RegisteredHandlers(), 0);
+        round_reports.ExpectQuietFor(2 * kMediaSettleWindow);
+        EXPECT_EQ(round_reports.All().size(), count);
+    }
+    busy = false;
+    changes.join();
+}
+
+TEST(MediaSessionMissing, StartIsFalseWithoutTheClass)
+{
+    FakeMediaSession_Reset();
+    fake_media::Registration::Remove();
+    TrackRecorder reports;
+    MediaSessionSource source;
+    EXPECT_FALSE(source.Start({}, reports.Report()));
+    source.Stop();
+    EXPECT_TRUE(reports.All().empty());
+    EXPECT_EQ(FakeMediaSession_Activations(), 0);
+    EXPECT_EQ(FakeMediaSession_LiveObjects(), 0);
+}
+
+}  // namespace
