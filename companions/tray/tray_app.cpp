@@ -111,7 +111,7 @@ bool TrayApp::Start()
         if (IsVisibleToNetwork(options_.serve)) {
             ShowBalloon(VisibleToNetworkText(options_.serve.listenAddress), false);
         }
-        StartServer();
+        SetTimer(window_, kFirstReportTimer, kFirstReportWaitMs, nullptr);
     }
     return true;
 }
@@ -127,6 +127,15 @@ int TrayApp::Run()
         DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
+}
+
+void TrayApp::StartServerOnce()
+{
+    KillTimer(window_, kFirstReportTimer);
+    if (options_.server && !serverStarted_ && !quitting_) {
+        serverStarted_ = true;
+        StartServer();
+    }
 }
 
 void TrayApp::StartServer()
@@ -200,6 +209,7 @@ void TrayApp::OnStatus()
         pendingReport_.reset();
     }
     UpdateTip();
+    StartServerOnce();
     if (!report_->running) {
         KeepProgram();
     }
@@ -239,6 +249,9 @@ void TrayApp::OnTimer(UINT_PTR timer)
     case kProgramTimer:
         KeepProgram();
         return;
+    case kFirstReportTimer:
+        StartServerOnce();
+        return;
     case kIconRetryTimer:
         if (icon_->Add(tip_) || --iconRetriesLeft_ <= 0) {
             KillTimer(window_, kIconRetryTimer);
@@ -267,6 +280,7 @@ void TrayApp::Quit()
     KillTimer(window_, kServerRetryTimer);
     KillTimer(window_, kProgramTimer);
     KillTimer(window_, kIconRetryTimer);
+    KillTimer(window_, kFirstReportTimer);
     runner_.Stop();
     overlayUrl_.clear();
     follower_.Stop();

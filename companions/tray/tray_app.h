@@ -27,6 +27,12 @@
 inline constexpr UINT_PTR kServerRetryTimer = 1;
 inline constexpr UINT_PTR kProgramTimer = 2;
 inline constexpr UINT_PTR kIconRetryTimer = 3;
+inline constexpr UINT_PTR kFirstReportTimer = 4;
+
+// The server starts once the first settled report is in, so that the first
+// request already gets the real status, as trackbeacon-status --serve does;
+// but after this at the latest.
+inline constexpr UINT kFirstReportWaitMs = 5000;
 
 // How many balloons the state keeps for a reader, the newest last.
 inline constexpr std::size_t kKeptBalloonCount = 16;
@@ -87,6 +93,7 @@ public:
 
 private:
     void StartServer();
+    void StartServerOnce();
     void KeepProgram();
     void SetProblem(ProblemKind kind, const ProblemText& text);
     void ClearProblem(ProblemKind kind);
@@ -117,5 +124,6 @@ private:
     std::map<ProblemKind, ProblemText> problems_;
     std::deque<std::pair<std::wstring, std::wstring>> balloons_;  // title and text, as shown
     std::wstring tip_;
+    bool serverStarted_ = false;
     bool quitting_ = false;
 };

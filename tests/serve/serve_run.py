@@ -1,4 +1,4 @@
-"""trackbeacon-status --serve under Wine, driven from the Linux side.
+"""The status server under Wine, driven from the Linux side.
 
 Every test of the status server (HTTP, live path, abuse, browser) starts it
 through this module: Server starts `wine trackbeacon-status.exe --serve`
@@ -7,28 +7,50 @@ from its first line, and stops exactly that process by PID. request() sends
 one HTTP request with a Host of the caller's choice (or none); EventReader
 reads an /events stream with bounded waits.
 
+The server has two hosts, and the tests run against either:
+TRACKBEACON_SERVE_HOST=tray starts `wine trackbeacon-tray.exe` instead (a
+copy in a folder without TrackBeacon.exe, so that it starts none of its own,
+and with the bridge off), reads its URL from the tray's state through
+tray_probe.exe, and ends it with the menu's Quit.
+
 As a command (for the browser tests, which are not Python):
     /usr/bin/python3 serve_run.py BIN_DIR [SERVER ARGS...]
-starts `trackbeacon-status.exe --serve SERVER ARGS` (with --port 0 unless a
---port is given), copies the server's standard output line by line, flushed,
-stops the server by PID on SIGTERM, SIGINT or when its own stdin closes, and
-exits with the server's exit code.
+starts `trackbeacon-status.exe --serve SERVER ARGS` (or the tray, as above;
+with --port 0 unless a --port is given), prints its start line and copies
+the server's standard output line by line, flushed, stops the server on
+SIGTERM, SIGINT or when its own stdin closes, and exits with the server's
+exit code.
 """
 
+import atexit
 import http.client
 import json
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
-SERVER_EXE = "trackbeacon-status.exe"
+# Which program hosts the server: trackbeacon-status --serve (the default)
+# or the tray program.
+HOST = os.environ.get("TRACKBEACON_SERVE_HOST", "status")
+HOST_EXES = {"status": "trackbeacon-status.exe", "tray": "trackbeacon-tray.exe"}
+if HOST not in HOST_EXES:
+    raise SystemExit(f"TRACKBEACON_SERVE_HOST is {HOST!r}, not one of {', '.join(HOST_EXES)}")
+SERVER_EXE = HOST_EXES[HOST]
+TRAY_PROBE_EXE = "tray_probe.exe"
+# The tray serves without the bridge: these tests are about the server.
+TRAY_ARGUMENTS = ["--no-media", "--no-relay"]
+TRAY_OVERLAY_LINE = re.compile(r"^overlay: (http://\S+/)$", re.MULTILINE)
+TRAY_POLL_S = 0.1
+START_LINE_PREFIX = "TrackBeacon status at "
 URL_PATTERN = re.compile(r"http://[^ ]+/")
 URL_PARTS = re.compile(r"http://(\[[^\]]+\]|[^:/]+):(\d+)/")
 # Wine starts a process in well under a second on a warm session; the bound
@@ -46,6 +68,34 @@ class ServerError(Exception):
     """The server did not start, or did not stop, as expected."""
 
 
+_tray_folder = None
+
+
+def tray_copy(bin_dir):
+    """The tray exe copied into a folder of this process's own, beside no
+    TrackBeacon.exe; removed when the process ends."""
+    global _tray_folder
+    if _tray_folder is None:
+        _tray_folder = tempfile.mkdtemp(prefix="trackbeacon-tray-host-")
+        atexit.register(shutil.rmtree, _tray_folder, True)
+        shutil.copy(os.path.join(bin_dir, SERVER_EXE), _tray_folder)
+    return os.path.join(_tray_folder, SERVER_EXE)
+
+
+def tray_probe(bin_dir, command):
+    """What `tray_probe.exe COMMAND` prints, or None when it fails."""
+    try:
+        result = subprocess.run(
+            ["wine", os.path.join(bin_dir, TRAY_PROBE_EXE), command],
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=START_TIMEOUT_S,
+        )
+    except subprocess.TimeoutExpired:
+        return None
+    return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+
 class Server:
     """One `trackbeacon-status.exe --serve` process under Wine.
 
@@ -55,7 +105,8 @@ class Server:
     def __init__(self, bin_dir, *args, env=None, exe=None):
         """exe: another copy of the exe to run (one with a name of its own
         can be told apart from the other servers of the session)."""
-        self.exe = exe or os.path.join(bin_dir, SERVER_EXE)
+        self.bin_dir = bin_dir
+        self.exe = exe or (tray_copy(bin_dir) if HOST == "tray" else os.path.join(bin_dir, SERVER_EXE))
         self.args = list(args)
         if "--port" not in self.args:
             self.args += ["--port", "0"]
@@ -68,6 +119,7 @@ class Server:
         self._stderr = []
         self._stdout_lines = []
         self._readers = []
+        self._quitting = None
         self.exit_code = None
 
     def __enter__(self):
@@ -79,6 +131,8 @@ class Server:
         return False
 
     def start(self):
+        if HOST == "tray":
+            return self._start_tray()
         self.process = subprocess.Popen(
             ["wine", self.exe, "--serve", *self.args],
             stdin=subprocess.DEVNULL,
@@ -98,6 +152,45 @@ class Server:
         self.port = int(match.group(2))
         self._drain(self.process.stdout, self._stdout_lines)
         return self
+
+    def _start_tray(self):
+        self.process = subprocess.Popen(
+            ["wine", self.exe, *self.args, *TRAY_ARGUMENTS],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=self.env,
+        )
+        self._drain(self.process.stderr, self._stderr)
+        self._drain(self.process.stdout, self._stdout_lines)
+        try:
+            url = self._tray_url()
+        except BaseException:
+            self.stop()
+            raise
+        self.start_line = START_LINE_PREFIX + url
+        match = URL_PARTS.search(url)
+        self.url = match.group(0)
+        self.host = match.group(1)
+        self.port = int(match.group(2))
+        return self
+
+    def _tray_url(self):
+        """The overlay's address once the tray serves, with a bounded wait;
+        ServerError if the tray ends first or does not serve in time."""
+        deadline = time.monotonic() + START_TIMEOUT_S
+        state = None
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self.exit_code = self.process.returncode
+                raise ServerError(f"the tray ended with exit code {self.exit_code} before it served; "
+                                  f"stderr: {self.stderr()!r}")
+            state = tray_probe(self.bin_dir, "state")
+            match = TRAY_OVERLAY_LINE.search(state or "")
+            if match:
+                return match.group(1)
+            time.sleep(TRAY_POLL_S)
+        raise ServerError(f"the tray did not serve within {START_TIMEOUT_S:.0f} s; its state: {state!r}")
 
     def _first_line(self):
         """The start line, read with a bounded wait; ServerError if the server
@@ -143,7 +236,16 @@ class Server:
         return self.process is not None and self.process.poll() is None
 
     def interrupt(self):
-        """Ctrl+C, as a console sends it: Wine turns SIGINT into CTRL_C_EVENT."""
+        """Ctrl+C, as a console sends it: Wine turns SIGINT into CTRL_C_EVENT.
+        The tray, which has no console, is told Quit, as its menu would."""
+        if HOST == "tray":
+            self._quitting = subprocess.Popen(
+                ["wine", os.path.join(self.bin_dir, TRAY_PROBE_EXE), "quit"],
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+            )
+            return
         os.kill(self.process.pid, signal.SIGINT)
 
     def wait(self, timeout=STOP_TIMEOUT_S):
@@ -154,7 +256,17 @@ class Server:
             raise ServerError(f"the server still runs {timeout:.1f} s later") from None
         for reader in self._readers:
             reader.join(timeout=STOP_TIMEOUT_S)
+        self._reap_quitting()
         return self.exit_code
+
+    def _reap_quitting(self):
+        if self._quitting is not None:
+            try:
+                self._quitting.wait(timeout=STOP_TIMEOUT_S)
+            except subprocess.TimeoutExpired:
+                self._quitting.kill()
+                self._quitting.wait()
+            self._quitting = None
 
     def stop(self):
         """Ends the server: Ctrl+C first, then SIGKILL if it does not end.
@@ -168,6 +280,7 @@ class Server:
             except ServerError:
                 self.process.kill()
                 self.process.wait(timeout=STOP_TIMEOUT_S)
+                self._reap_quitting()
                 self.exit_code = None
                 return None
             finally:

@@ -1,7 +1,8 @@
 // The real Windows side under Wine, from a Linux-side test: TrackBeacon.exe,
-// trackbeacon-send and trackbeacon-status --serve (through the server tests'
-// own starter, tests/serve/serve_run.py). Each started process is stopped by
-// its PID.
+// trackbeacon-send and the status server (through the server tests' own
+// starter, tests/serve/serve_run.py, which starts trackbeacon-status --serve,
+// or the tray program when TRACKBEACON_SERVE_HOST=tray). Each started process
+// is stopped by its PID.
 import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -17,6 +18,8 @@ const kUrlPattern = /http:\/\/[^ \r\n]+\//;
 export const kPatienceMs = 15000;
 const kPollMs = 100;
 const kSendTimeoutMs = 15000;
+// Who hosts the server; serve_run.py reads the same variable.
+const kServeHost = process.env.TRACKBEACON_SERVE_HOST ?? "status";
 // trackbeacon-status's exit code when the port is in use.
 const kExitPortInUse = 4;
 
@@ -69,9 +72,8 @@ export async function startTrackBeacon() {
 export async function startServer(port = 0) {
     const deadline = Date.now() + kPatienceMs;
     for (;;) {
-        const server = startChild("trackbeacon-status --serve", kPython, [kServeRun, binFolder(), "--port", String(port)], {
-            stdin: "pipe",
-        });
+        const args = [kServeRun, binFolder(), "--port", String(port)];
+        const server = startChild(`the status server (${kServeHost})`, kPython, args, { stdin: "pipe" });
         await server.spawned;
         try {
             const [url] = await waitForOutput(server, kUrlPattern, kPatienceMs);
