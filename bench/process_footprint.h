@@ -17,6 +17,9 @@ struct Footprint {
 // PROCESS_DUP_HANDLE.
 Footprint ReadFootprint(HANDLE process);
 
+// The threads the process has now, from a snapshot of the system's threads.
+DWORD ThreadCountOf(DWORD processId);
+
 // Kernel and user time the process has used so far; -1 when unreadable.
 double CpuMilliseconds(HANDLE process);
 

@@ -24,7 +24,7 @@ cmake --preset bench >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
 cmake --preset windows -B "$windows_dir" >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
-    serve_bench tracklist_bench
+    serve_bench tracklist_bench tray_bench
 
 mkdir -p "$log_dir"
 : >"$rows"
@@ -53,7 +53,7 @@ printf '2 throughput (host)\tinstructions of one typical announcement (callgrind
 wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
-    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench; do
+    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
