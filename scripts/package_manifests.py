@@ -32,15 +32,32 @@ LOCALE = "en-US"
 WINGET_MANIFEST_VERSION = "1.10.0"
 SCOOP_MANIFEST_NAME = "trackbeacon"
 PROGRAM_EXE = "TrackBeacon.exe"
+# The program a user starts: TrackBeacon in the notification area.
+TRAY_EXE = "trackbeacon-tray.exe"
+TRAY_SHORTCUT_NAME = "TrackBeacon"
 SHORT_DESCRIPTION = ("Tells stream overlays, widgets and scripts what your media player is playing, "
                      "through the registry.")
 DESCRIPTION = (
     "A small background program with no window. Media players that announce their current track "
     "to a messenger-style window send it to TrackBeacon, which writes the playback state, title, "
-    "artist and album under HKEY_CURRENT_USER\\SOFTWARE\\TrackBeacon. With two console tools: "
-    "trackbeacon-send sends test announcements, trackbeacon-status reads the status as text or "
-    "JSON, or keeps a text file up to date for stream overlays.")
-TAGS = ["now-playing", "music", "media-player", "registry", "obs", "overlay", "streaming", "portable"]
+    "artist and album under HKEY_CURRENT_USER\\SOFTWARE\\TrackBeacon. The tray program "
+    "trackbeacon-tray keeps TrackBeacon running from the notification area, passes on what players "
+    "announce, and serves the overlay page for OBS and an address for chat bots. For scripts, two "
+    "console tools: trackbeacon-send sends announcements, trackbeacon-status reads the status as "
+    "text or JSON, keeps a text file up to date for stream overlays, or serves the overlay itself.")
+TAGS = ["now-playing", "music", "media-player", "registry", "obs", "overlay", "streaming", "portable", "tray"]
+# Shown once the package is installed. winget makes no Start-menu entry for
+# a portable package, so the notes say how the tray is started, and how it
+# starts by itself from then on.
+WINGET_INSTALLATION_NOTES = (
+    "Start the tray program with trackbeacon-tray (from Win+R or a terminal): it starts TrackBeacon and "
+    "serves the overlay at http://127.0.0.1:41875/. Choose Start with Windows in its menu to have it start "
+    "at every log-on.")
+SCOOP_NOTES = [
+    "Start TrackBeacon from the Start menu (Scoop Apps > TrackBeacon): the tray program starts TrackBeacon",
+    "and serves the overlay at http://127.0.0.1:41875/. Choose Start with Windows in its menu to have it",
+    "start at every log-on.",
+]
 
 # The program's command. winget links the alias to the exe itself, and
 # TrackBeacon finds another copy by the file name TrackBeacon.exe (letter case
@@ -124,8 +141,9 @@ def main():
         entries = archive.namelist()
     exes = [entry for entry in entries if entry.lower().endswith(".exe")]
     top_folders = {entry.split("/", 1)[0] for entry in entries}
-    if len(top_folders) != 1 or PROGRAM_EXE not in {exe.rsplit("/", 1)[-1] for exe in exes}:
-        sys.exit(f"package_manifests.py: {zip_name} is not one folder holding {PROGRAM_EXE}")
+    exe_files = {exe.rsplit("/", 1)[-1] for exe in exes}
+    if len(top_folders) != 1 or PROGRAM_EXE not in exe_files or TRAY_EXE not in exe_files:
+        sys.exit(f"package_manifests.py: {zip_name} is not one folder holding {PROGRAM_EXE} and {TRAY_EXE}")
     top_folder = top_folders.pop()
     # The program first: it is the package's main exe; then the tools.
     exes.sort(key=lambda exe: (not exe.endswith("/" + PROGRAM_EXE), exe))
@@ -180,6 +198,7 @@ def main():
         Moniker=WINGET_PROGRAM_ALIAS,
         Tags=TAGS,
         ReleaseNotesUrl=f"{tag_url}/CHANGELOG.md",
+        InstallationNotes=WINGET_INSTALLATION_NOTES,
     ))
     written.append(path)
 
@@ -195,6 +214,10 @@ def main():
         "hash": sha256,
         "extract_dir": top_folder,
         "bin": bin_entries,
+        # A GUI program is started from the Start menu, not a console; the
+        # shortcut names the exe itself, with no shim in between.
+        "shortcuts": [[name, TRAY_SHORTCUT_NAME] for name in exe_names if name == TRAY_EXE],
+        "notes": SCOOP_NOTES,
         "checkver": {"github": args.homepage},
         "autoupdate": {
             "url": base_url.replace("{version}", "$version") + "/" + zip_name.replace(version, "$version"),

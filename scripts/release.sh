@@ -2,8 +2,8 @@
 # release.sh [--base-url URL] [DIST]
 #
 # Builds the release package in DIST (default dist/): the folder
-# TrackBeacon-<version>/ with TrackBeacon.exe, trackbeacon-send.exe,
-# trackbeacon-status.exe, README.md, CHANGELOG.md, LICENSE and docs/ (the
+# TrackBeacon-<version>/ with TrackBeacon.exe, trackbeacon-tray.exe,
+# trackbeacon-send.exe, trackbeacon-status.exe, README.md, CHANGELOG.md, LICENSE and docs/ (the
 # pages the README links to, and their picture); the same as
 # TrackBeacon-<version>.zip; SHA256SUMS over all of them; and the package
 # managers' manifests for that zip (scripts/package_manifests.py):
@@ -41,7 +41,7 @@ done
 dist=$(realpath -m "${1:-dist}")
 build=${TRACKBEACON_RELEASE_BUILD:-build/release}
 jobs=${TRACKBEACON_JOBS:-$(nproc)}
-exes=(TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe)
+exes=(TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeacon-tray.exe)
 # 2026-01-01 00:00:00 UTC, for every file in the zip (zip stores DOS times,
 # which cannot go back to 1970).
 fixed_time=@1767225600
@@ -49,7 +49,7 @@ fixed_time=@1767225600
 # Linked without symbol tables (-s), the exes are a third of the size; a
 # separate strip would stamp them with the time again.
 cmake --preset windows -B "$build" -DTRACKBEACON_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status
+cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status trackbeacon-tray
 # The version as CMake read it from project(VERSION), as the exes carry it.
 version=$(cat "$build/res/version.txt")
 package=TrackBeacon-$version

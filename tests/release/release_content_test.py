@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import release_files  # noqa: E402
 
 PROGRAM_EXE = "TrackBeacon.exe"
+TRAY_EXE = "trackbeacon-tray.exe"
 
 
 def version_resource(exe_path):
@@ -108,6 +109,12 @@ def main():
                    f"winget: not one command alias for each exe: {aliases}")
     failures.check(bool(nested) and nested[0].get("RelativeFilePath", "").endswith("\\" + PROGRAM_EXE),
                    f"winget: the first nested file, the package's main exe, is not {PROGRAM_EXE}")
+    # No Start-menu entry comes with a portable package: the notes shown
+    # after the install say how the tray is started.
+    tray_alias = next((item.get("PortableCommandAlias") for item in nested
+                       if item.get("RelativeFilePath", "").endswith("\\" + TRAY_EXE)), None)
+    failures.check(bool(tray_alias) and tray_alias in locale_data.get("InstallationNotes", ""),
+                   f"winget: the installation notes do not name the tray's command {tray_alias!r}")
 
     # Scoop: the same zip and version; its bin entries are in the folder it
     # extracts, and autoupdate, given this version, gives back this release.
@@ -127,6 +134,11 @@ def main():
                 for entry in scoop.get("bin", [])]
     failures.check(os.path.splitext(PROGRAM_EXE)[0].lower() not in commands,
                    f"scoop: a command named like {PROGRAM_EXE}: {commands}")
+    # The Start menu's entry starts the tray itself, from the folder it extracts.
+    shortcuts = scoop.get("shortcuts", [])
+    failures.check([entry[0] for entry in shortcuts] == [TRAY_EXE],
+                   f"scoop: shortcuts {shortcuts}, expected one to {TRAY_EXE}")
+    failures.check(f"{extract_dir}/{TRAY_EXE}" in zip_exes, f"scoop: the shortcut's {TRAY_EXE} is not in the zip")
     autoupdate = scoop.get("autoupdate", {})
     for name in ("url", "extract_dir"):
         updated = autoupdate.get(name, "").replace("$version", version)

@@ -32,11 +32,14 @@ $package/README.md
 $package/TrackBeacon.exe
 $(sed "s|^|$package/|" <<<"$docs")
 $package/trackbeacon-send.exe
-$package/trackbeacon-status.exe"
-# What a static mingw-w64 exe may import: the system's own DLLs; and
-# trackbeacon-status, which also serves the status over HTTP, Winsock's.
+$package/trackbeacon-status.exe
+$package/trackbeacon-tray.exe"
+# What a static mingw-w64 exe may import: the system's own DLLs; the two
+# that serve the status over HTTP, Winsock's; the tray, the shell's too (its
+# icon, the browser, its command line).
 system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
 socket_dlls=" ws2_32.dll mswsock.dll "
+shell_dlls=" shell32.dll ole32.dll "
 
 for run in a b; do
     if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
@@ -87,14 +90,15 @@ cmp -s "$dist/$package/CHANGELOG.md" "$src/CHANGELOG.md" || fail "CHANGELOG.md i
 cmp -s "$dist/$package/LICENSE" "$src/LICENSE" || fail "LICENSE is not the source tree's"
 grep -q "MIT License" "$dist/$package/LICENSE" || fail "LICENSE is not the MIT licence"
 
-# Static exes: system DLLs only. TrackBeacon.exe is a GUI program, the tools
-# are console programs.
-for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
+# Static exes: system DLLs only. TrackBeacon.exe and the tray are GUI
+# programs, the tools console programs.
+for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeacon-tray.exe; do
     headers=$(x86_64-w64-mingw32-objdump -p "$dist/$package/$exe")
     dlls=$(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }')
     [ -n "$dlls" ] || fail "$exe: no imports found"
     allowed=$system_dlls
     [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
+    [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls"
     for dll in $dlls; do
         case "$allowed" in
             *" $dll "*) ;;
@@ -103,7 +107,7 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe; do
     done
     subsystem=$(echo "$headers" | awk '$1 == "Subsystem" { print $2 }')
     want=00000003
-    [ "$exe" = TrackBeacon.exe ] && want=00000002
+    case "$exe" in TrackBeacon.exe | trackbeacon-tray.exe) want=00000002 ;; esac
     [ "$subsystem" = "$want" ] || fail "$exe has subsystem $subsystem, expected $want"
     grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$headers" || fail "$exe carries a link time stamp"
 done
