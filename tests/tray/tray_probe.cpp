@@ -4,9 +4,12 @@
 //   state    prints the tray's state (WM_GETTEXT of its window), UTF-8
 //   menu     opens the icon's menu as a right click on the icon does
 //   escape   closes an open menu, as the Escape key does
+//   capture FILE.png
+//            saves the open menu, with a margin of the desktop around it
 //   quit     chooses Quit and waits for the tray's process to end
 // Exit codes: 0 done, 1 no tray runs or it did not do it in time, 2 usage.
 #include "resource.h"
+#include "screen_capture.h"
 #include "tray_window.h"
 
 #include <windows.h>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -26,6 +30,11 @@ constexpr int kExitUsage = 2;
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kQuitTimeoutMs = 20000;
 constexpr wchar_t kMenuClass[] = L"#32768";
+// The icon's point from the corner of the work area, in pixels.
+constexpr LONG kIconInset = 12;
+// Desktop shown around the menu in a capture, in pixels.
+constexpr LONG kCaptureMargin = 12;
+constexpr wchar_t kUsage[] = L"usage: tray_probe state|menu|escape|capture FILE.png|quit\n";
 
 int PrintState(HWND tray)
 {
@@ -53,6 +62,34 @@ int PrintState(HWND tray)
     return kExitDone;
 }
 
+HWND VisibleMenu()
+{
+    HWND menu = nullptr;
+    while ((menu = FindWindowExW(nullptr, menu, kMenuClass, nullptr)) != nullptr) {
+        if (IsWindowVisible(menu)) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+int Capture(const wchar_t* pngPath)
+{
+    const HWND menu = VisibleMenu();
+    RECT part{};
+    if (menu == nullptr || !GetWindowRect(menu, &part)) {
+        std::fputs("tray_probe: no menu is open\n", stderr);
+        return kExitFailure;
+    }
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    part.left = std::max<LONG>(0, part.left - kCaptureMargin);
+    part.top = std::max<LONG>(0, part.top - kCaptureMargin);
+    part.right = std::min<LONG>(screenWidth, part.right + kCaptureMargin);
+    part.bottom = std::min<LONG>(screenHeight, part.bottom + kCaptureMargin);
+    return SaveScreenPart(part, pngPath) ? kExitDone : kExitFailure;
+}
+
 int Quit(HWND tray)
 {
     DWORD processId = 0;
@@ -71,8 +108,8 @@ int Quit(HWND tray)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: tray_probe state|menu|escape|quit\n", stderr);
+    if (argc < 2 || argc > 3) {
+        std::fputws(kUsage, stderr);
         return kExitUsage;
     }
     const std::wstring command = argv[1];
@@ -86,14 +123,19 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"menu") {
         // As the shell sends it for a right click (NOTIFYICON_VERSION_4): the
-        // event and the icon's id in lParam, the point in wParam.
-        POINT at{};
-        GetCursorPos(&at);
+        // event and the icon's id in lParam, the point in wParam: the icon's,
+        // in the notification area at the work area's lower right corner.
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const POINT at{work.right - kIconInset, work.bottom - kIconInset};
         PostMessageW(tray, kIconMessage, MAKEWPARAM(at.x, at.y), MAKELPARAM(WM_CONTEXTMENU, kTrayIconId));
         return kExitDone;
     }
+    if (command == L"capture" && argc == 3) {
+        return Capture(argv[2]);
+    }
     if (command == L"escape") {
-        const HWND menu = FindWindowW(kMenuClass, nullptr);
+        const HWND menu = VisibleMenu();
         if (menu == nullptr) {
             return kExitFailure;
         }
@@ -103,6 +145,6 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"quit") {
         return Quit(tray);
     }
-    std::fputs("usage: tray_probe state|menu|escape|quit\n", stderr);
+    std::fputws(kUsage, stderr);
     return kExitUsage;
 }
