@@ -1,6 +1,6 @@
 #include "delivery.h"
 
-#include "receiver_window.h"
+#include "program_windows.h"
 
 #include <windows.h>
 
@@ -27,17 +27,15 @@ bool SendTo(HWND window, const std::string& bytes)
 
 DeliveryResult DeliverPayload(const std::string& bytes)
 {
-    bool found = false;
+    const std::vector<HWND> windows = ProgramWindows();
+    if (windows.empty()) {
+        return DeliveryResult::NoWindow;
+    }
     bool allAnswered = true;
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, kReceiverClassName, nullptr)) != nullptr) {
-        found = true;
+    for (const HWND window : windows) {
         if (!SendTo(window, bytes)) {
             allAnswered = false;
         }
-    }
-    if (!found) {
-        return DeliveryResult::NoWindow;
     }
     return allAnswered ? DeliveryResult::Delivered : DeliveryResult::NoAnswer;
 }

@@ -4,11 +4,12 @@
 #include <string>
 
 enum class DeliveryResult {
-    Delivered,  // every window of the receiver class took it
-    NoWindow,   // no window of the class exists: TrackBeacon is not running
+    Delivered,  // every window of TrackBeacon took it
+    NoWindow,   // TrackBeacon has no window: it is not running
     NoAnswer,   // a window did not answer in time
 };
 
-// Sends the bytes as WM_COPYDATA to every top-level window of the receiver
-// class and waits for each to finish with them.
+// Sends the bytes as WM_COPYDATA to every window of TrackBeacon's own
+// (ProgramWindows: never a bridge's, which would hand them on again) and
+// waits for each to finish with them.
 DeliveryResult DeliverPayload(const std::string& bytes);

@@ -1,0 +1,92 @@
+#include "program_windows.h"
+
+#include "instance_check.h"
+#include "receiver_window.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Long enough for any path Windows gives an image; a longer one is looked up
+// in the process list instead.
+constexpr DWORD kImagePathUnits = 32768;
+
+// The processes that are TrackBeacon, from the same process list and by the
+// same file-name rule as TrackBeacon's own single-instance check. Slow (a
+// few milliseconds under Wine), so only for a process that cannot be asked.
+std::vector<DWORD> ListedProgramIds()
+{
+    std::vector<DWORD> ids;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return ids;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL listed = Process32FirstW(snapshot, &entry); listed; listed = Process32NextW(snapshot, &entry)) {
+        if (IsImageName(entry.szExeFile)) {
+            ids.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// Whether the process runs an executable file that TrackBeacon's rule names
+// a copy of it; nothing when the process cannot be asked.
+std::optional<bool> AskedWhetherProgram(DWORD processId)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        return std::nullopt;
+    }
+    std::wstring path(kImagePathUnits, L'\0');
+    DWORD unitCount = kImagePathUnits;
+    const BOOL named = QueryFullProcessImageNameW(process, 0, path.data(), &unitCount);
+    CloseHandle(process);
+    if (!named) {
+        return std::nullopt;
+    }
+    path.resize(unitCount);
+    const std::size_t folderEnd = path.find_last_of(L"\\/");
+    return IsImageName(path.c_str() + (folderEnd == std::wstring::npos ? 0 : folderEnd + 1));
+}
+
+}  // namespace
+
+std::vector<HWND> ProgramWindows()
+{
+    const DWORD ownId = GetCurrentProcessId();
+    std::vector<std::pair<DWORD, bool>> known;  // per process, for the windows of one walk
+    std::optional<std::vector<DWORD>> listed;
+    std::vector<HWND> windows;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, kReceiverClassName, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == ownId || owner == 0) {
+            continue;
+        }
+        auto found =
+            std::find_if(known.begin(), known.end(), [owner](const auto& entry) { return entry.first == owner; });
+        if (found == known.end()) {
+            std::optional<bool> program = AskedWhetherProgram(owner);
+            if (!program) {
+                if (!listed) {
+                    listed = ListedProgramIds();
+                }
+                program = std::find(listed->begin(), listed->end(), owner) != listed->end();
+            }
+            found = known.insert(known.end(), {owner, *program});
+        }
+        if (found->second) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
