@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace status_key {
@@ -49,6 +50,37 @@ inline std::wstring StoredString(const wchar_t* name)
     }
     return std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
                         value->data.size() / sizeof(wchar_t) - 1);
+}
+
+// The four values as another program reads them, or nothing while one is
+// missing or of another type: for a test that waits for a state to arrive.
+struct Status {
+    DWORD playing = 0;
+    std::wstring title;
+    std::wstring artist;
+    std::wstring album;
+    bool operator==(const Status&) const = default;
+};
+
+inline std::optional<Status> ReadStatus()
+{
+    const auto flag = ReadValue(kPlayingValueName);
+    if (!flag || flag->type != REG_DWORD || flag->data.size() != sizeof(DWORD)) {
+        return std::nullopt;
+    }
+    Status status;
+    memcpy(&status.playing, flag->data.data(), sizeof(status.playing));
+    for (const auto& [name, text] : {std::pair{kTitleValueName, &status.title},
+                                     std::pair{kArtistValueName, &status.artist},
+                                     std::pair{kAlbumValueName, &status.album}}) {
+        const auto value = ReadValue(name);
+        if (!value || value->type != REG_SZ || value->data.size() < sizeof(wchar_t)) {
+            return std::nullopt;
+        }
+        *text = std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()),
+                             value->data.size() / sizeof(wchar_t) - 1);
+    }
+    return status;
 }
 
 inline bool KeyExists()

@@ -1,0 +1,73 @@
+#include "bridge.h"
+
+#include "media_session_source.h"
+#include "messenger_source.h"
+#include "program_window_watch.h"
+#include "session_guard.h"
+#include "track_relay.h"
+
+struct Bridge::Running {
+    SessionGuard guard;
+    TrackRelay relay;
+    ProgramWindowWatch watch;
+    MessengerSource messenger;
+    MediaSessionSource media;
+    bool messengerOn = false;
+};
+
+Bridge::Bridge() = default;
+
+Bridge::~Bridge() { Stop(); }
+
+bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems problems)
+{
+    if (running_ != nullptr) {
+        return true;
+    }
+    auto running = std::make_unique<Running>();
+    const auto tell = [&problems](Problem problem) {
+        if (problems) {
+            problems(problem);
+        }
+    };
+    if (!running->guard.Take()) {
+        tell(Problem::AlreadyRunning);
+        return false;
+    }
+    running->relay.Start(std::move(announced));
+    Running& parts = *running;
+    const TrackReport report = [&parts](const BridgeTrack& track) { parts.relay.Report(track); };
+    if (options.messenger) {
+        if (!parts.messenger.Start(report)) {
+            return false;
+        }
+        parts.messengerOn = true;
+    }
+    parts.watch.Start([&parts] {
+        // The new window went behind the bridge's, being no topmost one;
+        // put ahead again all the same, in case something moved it.
+        if (parts.messengerOn) {
+            parts.messenger.KeepAhead();
+        }
+        parts.relay.ProgramAppeared();
+    });
+    if (options.media && !parts.media.Start(options.app, report)) {
+        tell(Problem::MediaSessionUnavailable);
+    }
+    running_ = std::move(running);
+    return true;
+}
+
+void Bridge::Stop()
+{
+    if (running_ == nullptr) {
+        return;
+    }
+    // Sources first, so that nothing new reaches the relay; the relay last
+    // of the workers, so that no announcement follows; the guard with them.
+    running_->media.Stop();
+    running_->messenger.Stop();
+    running_->watch.Stop();
+    running_->relay.Stop();
+    running_.reset();
+}

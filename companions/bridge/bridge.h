@@ -1,0 +1,49 @@
+// The bridge: tells TrackBeacon what plays on behalf of the players it does
+// not hear itself, as a player would. It follows Windows' media session and
+// the players that announce to a messenger-class window under another tag,
+// and hands what they say on to TrackBeacon's own windows only.
+#pragma once
+
+#include "bridge_track.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct BridgeOptions {
+    bool media = true;      // Windows' media session
+    bool messenger = true;  // players announcing to a messenger-class window
+    std::wstring app;       // media session: follow the sessions whose app id holds this
+};
+
+class Bridge {
+public:
+    enum class Problem {
+        MediaSessionUnavailable,  // the media session's runtime class is missing; the rest goes on
+        AlreadyRunning,           // another bridge runs in this session
+    };
+    using Announced = std::function<void(const BridgeTrack&)>;  // after each announcement sent
+    using Problems = std::function<void(Problem)>;
+
+    Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+    ~Bridge();
+
+    // Starts the sources the options name. Problems are told before it
+    // returns, on the calling thread; announcements on a thread of the
+    // bridge's. False, and nothing runs, when another bridge runs in this
+    // session (AlreadyRunning) or the bridge's window cannot be made.
+    //
+    // Each change a source reports is sent to TrackBeacon, never the same
+    // announcement twice in a row. While TrackBeacon does not run, the bridge
+    // waits for it and announces the state of that moment once it appears;
+    // it never ends because TrackBeacon did.
+    bool Start(const BridgeOptions& options, Announced announced, Problems problems);
+    // No announcement after it returns.
+    void Stop();
+
+private:
+    struct Running;
+    std::unique_ptr<Running> running_;
+};

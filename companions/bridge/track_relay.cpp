@@ -1,0 +1,77 @@
+#include "track_relay.h"
+
+#include "delivery.h"
+#include "track_payload.h"
+
+void TrackRelay::Start(Announced announced)
+{
+    if (thread_.joinable()) {
+        return;
+    }
+    announced_ = std::move(announced);
+    stopping_ = false;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TrackRelay::Report(const BridgeTrack& track)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        current_ = track;
+        looked_ = false;
+    }
+    woken_.notify_one();
+}
+
+void TrackRelay::ProgramAppeared()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        looked_ = false;
+    }
+    woken_.notify_one();
+}
+
+void TrackRelay::Run()
+{
+    // What TrackBeacon was last sent, as sent: two tracks that differ only
+    // in the app, or in what the payload leaves out, are one announcement.
+    // Only a delivery that found a window of TrackBeacon counts: one that
+    // found none is made again when one appears. A window that did not
+    // answer in time still handles the message once it wakes.
+    std::optional<std::string> told;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        woken_.wait(lock, [this] { return stopping_ || !looked_; });
+        if (stopping_) {
+            return;
+        }
+        looked_ = true;
+        if (!current_) {
+            continue;
+        }
+        const BridgeTrack track = *current_;
+        lock.unlock();
+        std::string payload =
+            track.playing ? TrackPlayPayload(track.title, track.artist, track.album) : TrackStopPayload();
+        if (payload != told && DeliverPayload(payload) != DeliveryResult::NoWindow) {
+            told = std::move(payload);
+            if (announced_) {
+                announced_(track);
+            }
+        }
+        lock.lock();
+    }
+}
+
+void TrackRelay::Stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    woken_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
