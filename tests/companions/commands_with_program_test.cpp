@@ -31,22 +31,7 @@
 namespace {
 
 using tool::Utf8;
-
-// Polls the running tool's output until it holds `count` lines.
-std::string WaitForLines(tool::Running& running, std::size_t count,
-                         std::source_location where = std::source_location::current())
-{
-    const auto out = process::PollFor(
-        [&]() -> std::optional<std::string> {
-            std::string text = running.Out();
-            if (tool::LineCount(text) >= count) {
-                return text;
-            }
-            return std::nullopt;
-        },
-        "the watcher did not print " + std::to_string(count) + " lines", where);
-    return out.value_or(running.Out());
-}
+using tool::WaitForLines;
 
 // ---------------------------------------------------------------------------
 // trackbeacon-send, read back from the key and through trackbeacon-status.

@@ -151,6 +151,23 @@ public:
     std::string Out() { return out_.Text(); }
     std::string Error() { return error_.Text(); }
 
+    // Ctrl+C, as the tool's console delivers it: this process joins that
+    // console for the moment it takes, ignoring the event itself.
+    bool Interrupt()
+    {
+        if (!guard_.Running()) {
+            return false;
+        }
+        FreeConsole();
+        if (!AttachConsole(guard_.id())) {
+            return false;
+        }
+        SetConsoleCtrlHandler(IgnoreControl, TRUE);
+        const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+        FreeConsole();
+        return sent;
+    }
+
     // Ends the tool (if it still runs) and waits for the rest of its output.
     void Stop()
     {
@@ -160,6 +177,8 @@ public:
     }
 
 private:
+    static BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }
+
     PipeReader out_;
     PipeReader error_;
     process::Guard guard_;
@@ -244,6 +263,38 @@ inline std::size_t LineCount(const std::string& text)
         count += byte == '\n' ? 1 : 0;
     }
     return count;
+}
+
+// Polls the running tool's output until it holds `count` lines.
+inline std::string WaitForLines(Running& running, std::size_t count,
+                                std::source_location where = std::source_location::current())
+{
+    const auto out = process::PollFor(
+        [&]() -> std::optional<std::string> {
+            std::string text = running.Out();
+            if (LineCount(text) >= count) {
+                return text;
+            }
+            return std::nullopt;
+        },
+        "the tool did not print " + std::to_string(count) + " lines", where);
+    return out.value_or(running.Out());
+}
+
+// The exit code once the tool has ended by itself, or nothing (and a failure
+// at the caller's line) when it still runs after process::kPatienceMs.
+inline std::optional<DWORD> WaitForEnd(Running& running, std::source_location where = std::source_location::current())
+{
+    return process::PollFor(
+        [&]() -> std::optional<DWORD> {
+            if (running.guard().Running()) {
+                return std::nullopt;
+            }
+            DWORD code = 0;
+            GetExitCodeProcess(running.guard().handle(), &code);
+            return code;
+        },
+        "the tool did not end", where);
 }
 
 }  // namespace tool

@@ -40,6 +40,8 @@ $package/trackbeacon-tray.exe"
 system_dlls=" kernel32.dll user32.dll advapi32.dll gdi32.dll msvcrt.dll "
 socket_dlls=" ws2_32.dll mswsock.dll "
 shell_dlls=" shell32.dll ole32.dll "
+# The apartment of the media session's thread (trackbeacon-send --follow).
+com_dlls=" ole32.dll "
 
 for run in a b; do
     if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
@@ -99,6 +101,7 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeac
     allowed=$system_dlls
     [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
     [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls"
+    [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls"
     for dll in $dlls; do
         case "$allowed" in
             *" $dll "*) ;;

@@ -14,7 +14,8 @@ inline constexpr DWORD kNoWindow = 1;                  // its window could not b
 
 // trackbeacon-send and trackbeacon-status
 inline constexpr DWORD kOk = 0;
-inline constexpr DWORD kNotRunning = 1;  // trackbeacon-send
+inline constexpr DWORD kNotRunning = 1;    // trackbeacon-send
+inline constexpr DWORD kCannotFollow = 1;  // trackbeacon-send --follow: another runs, or no media session
 inline constexpr DWORD kFailure = 1;     // trackbeacon-status
 inline constexpr DWORD kUsage = 2;
 inline constexpr DWORD kNoStatus = 3;  // trackbeacon-status

@@ -1,8 +1,10 @@
 // trackbeacon-send: sends TrackBeacon an announcement as a media player
-// would, to check an installation or to drive the program.
+// would, to check an installation or to drive the program; with --follow,
+// keeps telling it what the players it does not hear itself play.
 #include "announcement.h"
 #include "console_text.h"
 #include "delivery.h"
+#include "follow_mode.h"
 #include "send_arguments.h"
 
 #include <string>
@@ -28,6 +30,9 @@ int wmain(int argc, wchar_t** argv)
     if (!parsed.valid) {
         WriteError(L"trackbeacon-send: " + parsed.problem + L"\n" + kSendUsage);
         return kExitUsage;
+    }
+    if (parsed.follow) {
+        return FollowPlayers(parsed.followRequest);
     }
 
     const std::string bytes = parsed.request.form == PayloadForm::Utf16 ? Utf16Payload(parsed.request.text)
