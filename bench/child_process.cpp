@@ -37,10 +37,14 @@ std::wstring SiblingPath(const wchar_t* fileName)
     return path + fileName;
 }
 
-bool StartChild(ChildProcess& child, const wchar_t* imageName)
+bool StartChild(ChildProcess& child, const wchar_t* imageName, const wchar_t* arguments)
 {
     const std::wstring path = SiblingPath(imageName);
     std::wstring commandLine = L"\"" + path + L"\"";
+    if (arguments != nullptr) {
+        commandLine += L" ";
+        commandLine += arguments;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     return CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

@@ -19,8 +19,9 @@ struct ChildProcess {
 // The full path of a file beside the running executable.
 std::wstring SiblingPath(const wchar_t* fileName);
 
-// Starts imageName from beside this executable. False when it cannot start.
-bool StartChild(ChildProcess& child, const wchar_t* imageName);
+// Starts imageName from beside this executable, with the arguments after its
+// quoted path. False when it cannot start.
+bool StartChild(ChildProcess& child, const wchar_t* imageName, const wchar_t* arguments = nullptr);
 
 // Polls for a top-level window of the class until timeoutMs pass; NULL then.
 HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs);

@@ -3,7 +3,8 @@
 # their figures: announcement latency and footprint under Wine, parser
 # throughput (Google Benchmark) and the instruction count of one typical
 # announcement (callgrind) on the host, peak heap of one parse in both, and
-# the status server (trackbeacon-status --serve) beside a floor server.
+# the status server (trackbeacon-status --serve) beside a floor server, and
+# the bridge (trackbeacon-send --follow) beside TrackBeacon.
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -24,7 +25,7 @@ cmake --preset bench >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
 cmake --preset windows -B "$windows_dir" >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
-    serve_bench tracklist_bench tray_bench
+    serve_bench tracklist_bench tray_bench bridge_bench
 
 mkdir -p "$log_dir"
 : >"$rows"
@@ -53,7 +54,7 @@ printf '2 throughput (host)\tinstructions of one typical announcement (callgrind
 wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
-    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench; do
+    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench bridge_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
@@ -90,6 +91,11 @@ if [ -z "$smoke" ]; then
         echo "connection, alternating between the status server and the floor server. An announcement's event"
         echo "cannot come sooner than the settled read's quiet time, stated beside it. Wine counts another"
         echo "process's CPU time in the kernel's 10 ms ticks: 0.0 ms means less than one tick."
+        echo
+        echo "Bridge (8): trackbeacon-send --follow beside TrackBeacon. Any window that answers costs a sender one"
+        echo "more cross-process SendMessageW, about 300 us under Wine against TrackBeacon's 500 to 700 us with"
+        echo "its flush, so the walk past both cannot come near 1.05 x TrackBeacon alone here; that the bridge's"
+        echo "window answers as fast as the transport floor's is what it controls."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"
