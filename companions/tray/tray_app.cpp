@@ -330,7 +330,7 @@ void TrayApp::UpdateTip()
     for (const auto& [kind, text] : problems_) {
         lines.push_back(text.tipLine);
     }
-    const std::wstring tip = TipText(TrackLine(report_), lines, kTipUnitCount - 1);
+    const std::wstring tip = TipText(NowPlayingLine(report_), lines, kTipUnitCount - 1);
     if (tip != tip_) {
         tip_ = tip;
         if (icon_ != nullptr) {

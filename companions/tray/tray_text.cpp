@@ -10,7 +10,7 @@ std::wstring Seconds() { return std::to_wstring(kRetrySeconds) + L" s"; }
 
 }  // namespace
 
-std::wstring TrackLine(const std::optional<StatusReport>& report)
+std::wstring NowPlayingLine(const std::optional<StatusReport>& report)
 {
     if (!report.has_value()) {
         return L"TrackBeacon Tray";
@@ -31,7 +31,7 @@ std::wstring TrackLine(const std::optional<StatusReport>& report)
     return L"Playing";
 }
 
-std::wstring TipText(const std::wstring& trackLine, const std::vector<std::wstring>& problemLines,
+std::wstring TipText(const std::wstring& nowPlaying, const std::vector<std::wstring>& problemLines,
                      std::size_t unitLimit)
 {
     std::wstring problems;
@@ -50,7 +50,7 @@ std::wstring TipText(const std::wstring& trackLine, const std::vector<std::wstri
         }
         return kept;
     }
-    std::wstring track = trackLine;
+    std::wstring track = nowPlaying;
     const std::size_t room = unitLimit - problems.size();
     if (track.size() > room) {
         track.resize(room - 1);

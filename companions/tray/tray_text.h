@@ -11,12 +11,12 @@
 
 // The first line of the tooltip: "Artist - Title", "Nothing playing",
 // "TrackBeacon is not running"; none yet before the first report.
-std::wstring TrackLine(const std::optional<StatusReport>& report);
+std::wstring NowPlayingLine(const std::optional<StatusReport>& report);
 
-// The tooltip: the track line, then one line per problem, cut to fit
-// unitLimit UTF-16 units (the terminating NUL not counted); the track line
-// is shortened first, with an ellipsis, so that every problem shows.
-std::wstring TipText(const std::wstring& trackLine, const std::vector<std::wstring>& problemLines,
+// The tooltip: the now-playing line, then one line per problem, cut to fit
+// unitLimit UTF-16 units (the terminating NUL not counted); the now-playing
+// line is shortened first, with an ellipsis, so that every problem shows.
+std::wstring TipText(const std::wstring& nowPlaying, const std::vector<std::wstring>& problemLines,
                      std::size_t unitLimit);
 
 // One failure as the icon and the balloon tell it.
