@@ -2,6 +2,7 @@
 
 #include "clipboard.h"
 #include "instance_check.h"
+#include "media_session_source.h"
 #include "own_path.h"
 #include "resource.h"
 #include "tray_about.h"
@@ -75,6 +76,7 @@ TrayApp::TrayApp(HINSTANCE instance, TrayOptions options)
 
 TrayApp::~TrayApp()
 {
+    bridge_.Stop();
     follower_.Stop();
     runner_.Stop();
 }
@@ -107,6 +109,7 @@ bool TrayApp::Start()
         PostMessageW(window_, kStatusMessage, 0, 0);
     });
     KeepProgram();
+    StartBridge();
     if (options_.server) {
         if (IsVisibleToNetwork(options_.serve)) {
             ShowBalloon(VisibleToNetworkText(options_.serve.listenAddress), false);
@@ -170,6 +173,48 @@ void TrayApp::OnServerFailed()
     }
     SetProblem(ProblemKind::Server, ServerFailedText(Widened(failure)));
     SetTimer(window_, kServerRetryTimer, kRetrySeconds * 1000, nullptr);
+}
+
+void TrayApp::StartBridge()
+{
+    KillTimer(window_, kBridgeRetryTimer);
+    bridge_.Stop();
+    BridgeOptions sources;
+    sources.media = followsMedia();
+    sources.messenger = passesOn();
+    if (quitting_ || (!sources.media && !sources.messenger)) {
+        ClearProblem(ProblemKind::Media);
+        ClearProblem(ProblemKind::Bridge);
+        return;
+    }
+    // Told before Start returns, on this thread.
+    bool mediaUnavailable = false;
+    bool alreadyRunning = false;
+    const bool started = bridge_.Start(sources, [](const BridgeTrack& /*announced*/) {}, [&](Bridge::Problem problem) {
+        switch (problem) {
+        case Bridge::Problem::MediaSessionUnavailable:
+            mediaUnavailable = true;
+            return;
+        case Bridge::Problem::AlreadyRunning:
+            alreadyRunning = true;
+            return;
+        }
+    });
+    // A problem that stays (the media session still missing after another
+    // choice) is not told again in a balloon.
+    if (mediaUnavailable) {
+        SetProblem(ProblemKind::Media, MediaSessionUnavailableText(kMediaSessionNeeds));
+    } else {
+        ClearProblem(ProblemKind::Media);
+    }
+    if (started) {
+        ClearProblem(ProblemKind::Bridge);
+        return;
+    }
+    // Another bridge (trackbeacon-send --follow) runs in this session: the
+    // tray's takes over once that one has ended.
+    SetProblem(ProblemKind::Bridge, alreadyRunning ? BridgeAlreadyRunningText() : BridgeNotStartedText());
+    SetTimer(window_, kBridgeRetryTimer, kRetrySeconds * 1000, nullptr);
 }
 
 void TrayApp::KeepProgram()
@@ -252,6 +297,9 @@ void TrayApp::OnTimer(UINT_PTR timer)
     case kFirstReportTimer:
         StartServerOnce();
         return;
+    case kBridgeRetryTimer:
+        StartBridge();
+        return;
     case kIconRetryTimer:
         if (icon_->Add(tip_) || --iconRetriesLeft_ <= 0) {
             KillTimer(window_, kIconRetryTimer);
@@ -281,6 +329,8 @@ void TrayApp::Quit()
     KillTimer(window_, kProgramTimer);
     KillTimer(window_, kIconRetryTimer);
     KillTimer(window_, kFirstReportTimer);
+    KillTimer(window_, kBridgeRetryTimer);
+    bridge_.Stop();
     runner_.Stop();
     overlayUrl_.clear();
     follower_.Stop();
@@ -372,6 +422,7 @@ void TrayApp::ToggleFollowMedia()
     }
     settings_.followMedia = !settings_.followMedia;
     SaveTraySettings(settings_);
+    StartBridge();
 }
 
 void TrayApp::TogglePassOn()
@@ -381,6 +432,7 @@ void TrayApp::TogglePassOn()
     }
     settings_.passOn = !settings_.passOn;
     SaveTraySettings(settings_);
+    StartBridge();
 }
 
 void TrayApp::ToggleStartWithWindows()

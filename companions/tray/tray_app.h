@@ -6,6 +6,7 @@
 #pragma once
 
 #include "autostart.h"
+#include "bridge.h"
 #include "program_keeper.h"
 #include "server_runner.h"
 #include "status_follower.h"
@@ -28,6 +29,7 @@ inline constexpr UINT_PTR kServerRetryTimer = 1;
 inline constexpr UINT_PTR kProgramTimer = 2;
 inline constexpr UINT_PTR kIconRetryTimer = 3;
 inline constexpr UINT_PTR kFirstReportTimer = 4;
+inline constexpr UINT_PTR kBridgeRetryTimer = 5;
 
 // The server starts once the first settled report is in, so that the first
 // request already gets the real status, as trackbeacon-status --serve does;
@@ -94,6 +96,8 @@ public:
 private:
     void StartServer();
     void StartServerOnce();
+    // (Re)starts the bridge with the sources the choices name.
+    void StartBridge();
     void KeepProgram();
     void SetProblem(ProblemKind kind, const ProblemText& text);
     void ClearProblem(ProblemKind kind);
@@ -114,6 +118,7 @@ private:
     int iconRetriesLeft_ = 0;
     std::unique_ptr<TrayIcon> icon_;
     ProgramKeeper keeper_;
+    Bridge bridge_;
     ServerRunner runner_;
     StatusFollower follower_;
 

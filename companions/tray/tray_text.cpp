@@ -98,7 +98,15 @@ ProblemText BridgeAlreadyRunningText()
 {
     return {L"Another bridge runs", L"Another bridge runs",
             L"trackbeacon-send --follow already passes players' announcements on in this session, so the tray "
-            L"does not: both would announce everything twice. Quit it, then choose Follow Windows' media again."};
+            L"does not: both would announce everything twice. The tray takes over within " + Seconds() +
+                L" once that one ends."};
+}
+
+ProblemText BridgeNotStartedText()
+{
+    return {L"The bridge does not start", L"The bridge does not start",
+            L"Its window could not be made, so players other than TrackBeacon's own are not passed on. The tray "
+            L"tries again every " + Seconds() + L"."};
 }
 
 ProblemText ProgramMissingText(const std::wstring& folder)

@@ -31,6 +31,7 @@ ProblemText AddressUnusableText(const std::wstring& address, const std::wstring&
 ProblemText ServerFailedText(const std::wstring& failure);
 ProblemText MediaSessionUnavailableText(const std::wstring& needs);
 ProblemText BridgeAlreadyRunningText();
+ProblemText BridgeNotStartedText();
 ProblemText ProgramMissingText(const std::wstring& folder);
 ProblemText ProgramNotStartedText(const std::wstring& systemWords);
 // Not a failure, but said once at the start: --listen beyond loopback.

@@ -1,0 +1,168 @@
+// The bridge inside the tray: a player announcing to the messenger window
+// under its own tag reaches TrackBeacon through the tray's window, which
+// stands ahead of TrackBeacon's; Windows' media session is followed (the
+// tests' stand-in for it, driven in this process, with the tray running
+// here too) and said to be missing where it is; and each of the menu's two
+// choices starts or ends its source.
+#include "receiver_window.h"
+#include "support/fake_media_session/fake_player.h"
+#include "support/messenger_senders.h"
+#include "support/payload.h"
+#include "support/process.h"
+#include "support/text.h"
+#include "tray/tray_drive.h"
+#include "tray_app.h"
+#include "tray_options.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using tray::State;
+
+constexpr wchar_t kMediaMissing[] = L"Windows' media session is unavailable";
+constexpr wchar_t kFollowMedia[] = L"Follow Windows' media";
+constexpr wchar_t kPassOn[] = L"Pass on other players' announcements";
+
+bool FirstReceiverIsOf(DWORD processId)
+{
+    const HWND first = FindWindowW(kReceiverClassName, nullptr);
+    return first != nullptr && process::OwnerOf(first) == processId;
+}
+
+TEST(TrayBridge, PassesOnOtherPlayersAndSaysWhenTheMediaSessionIsMissing)
+{
+    tray::CleanRegistry registry;
+    fake_media::Registration::Remove();
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
+    tray::RunningTray running(tray::TrayPath(), L"--port 0");
+    State state = running.WaitFor([](const State& s) { return s.Tip().find(kMediaMissing) != std::wstring::npos; },
+                                  "the tooltip did not say that the media session is missing");
+    EXPECT_EQ(state.BalloonCount(L"Windows 10 version 1809"), 1u) << state.Readable();
+
+    // A player that gives its announcement to the first window of the class
+    // only: the tray's, ahead of TrackBeacon's.
+    ASSERT_TRUE(process::PollFor([&] { return FirstReceiverIsOf(running.process().id()); },
+                                 "the tray's window of the receiver class is not the first"));
+    ASSERT_TRUE(messenger::SendToFirst(payload::Utf16(u"Winamp|Music|1|{0} - {1}|Harbour Lights|The Lamplighters|"
+                                                      u"Signals at Night|")));
+    running.WaitFor([](const State& s) { return s.Tip().starts_with(L"The Lamplighters - Harbour Lights"); },
+                    "the player's track did not reach TrackBeacon through the tray");
+
+    {
+        SCOPED_TRACE("Pass on other players' announcements, off");
+        running.Command(ID_TRAY_PASS_ON);
+        state = running.WaitFor([](const State& s) { return s.MenuItem(kPassOn) == kPassOn; }, "it did not turn off");
+        EXPECT_TRUE(process::PollFor([&] { return process::ReceiverWindowsOf(running.process().id()).empty(); },
+                                     "the tray's window of the receiver class stayed"));
+        EXPECT_EQ(FindWindowW(kReceiverClassName, nullptr), program.receiver);
+    }
+    {
+        SCOPED_TRACE("Follow Windows' media, off: nothing is missing any more");
+        running.Command(ID_TRAY_FOLLOW_MEDIA);
+        state = running.WaitFor([](const State& s) { return s.Tip().find(kMediaMissing) == std::wstring::npos; },
+                                "the tooltip still says that the media session is missing");
+        EXPECT_EQ(state.MenuItem(kFollowMedia), kFollowMedia);
+    }
+    {
+        SCOPED_TRACE("Pass on, on again");
+        running.Command(ID_TRAY_PASS_ON);
+        ASSERT_TRUE(process::PollFor([&] { return FirstReceiverIsOf(running.process().id()); },
+                                     "the tray's window did not come back ahead of TrackBeacon's"));
+        ASSERT_TRUE(messenger::SendToFirst(payload::Utf16(u"|Music|1|{0}|Caf\u00e9|M\u00f6tley|Live|")));
+        state = running.WaitFor([](const State& s) { return s.Tip() == L"M\u00f6tley - Caf\u00e9"; },
+                                "the next track did not reach TrackBeacon");
+    }
+    // Each choice was told once, not at every change of the other.
+    EXPECT_EQ(state.BalloonCount(L"Windows 10 version 1809"), 1u) << state.Readable();
+}
+
+// The tray of this process, on a thread of its own with its message loop.
+class InProcessTray {
+public:
+    explicit InProcessTray(const std::vector<std::wstring>& arguments)
+        : thread_([arguments] {
+              TrayApp tray(GetModuleHandleW(nullptr), ParseTrayOptions(arguments));
+              if (tray.Start()) {
+                  tray.Run();
+              }
+          })
+    {
+        window_ = process::PollFor([] { return tray::TrayWindowOf(GetCurrentProcessId()); },
+                                   "the tray's window did not appear");
+    }
+    InProcessTray(const InProcessTray&) = delete;
+    InProcessTray& operator=(const InProcessTray&) = delete;
+    ~InProcessTray()
+    {
+        if (window_ != nullptr) {
+            PostMessageW(window_, WM_COMMAND, ID_TRAY_QUIT, 0);
+        }
+        thread_.join();
+    }
+
+    HWND window() const { return window_; }
+
+    template <typename Accept>
+    State WaitFor(Accept accept, const std::string& what, std::source_location where = std::source_location::current())
+    {
+        std::optional<State> last;
+        const auto found = process::PollFor(
+            [&]() -> std::optional<State> {
+                last = tray::ReadState(window_);
+                return last.has_value() && accept(*last) ? last : std::nullopt;
+            },
+            what, where);
+        return found.value_or(last.value_or(State{}));
+    }
+
+private:
+    std::thread thread_;
+    HWND window_ = nullptr;
+};
+
+TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
+{
+    tray::CleanRegistry registry;
+    const fake_media::Registration registration;
+    FakeMediaSession_Reset();
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
+    {
+        InProcessTray running({L"--port", L"0", L"--no-relay"});
+        ASSERT_NE(running.window(), nullptr);
+        fake_media::Player player(L"Spotify.exe");
+        player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+        player.MakeCurrent();
+        player.Play();
+        State state = running.WaitFor([](const State& s) { return s.Tip() == L"The Lamplighters - Harbour Lights"; },
+                                      "the media session's track did not reach the tooltip");
+        EXPECT_EQ(state.BalloonCount(kMediaMissing), 0u) << state.Readable();
+
+        PostMessageW(running.window(), WM_COMMAND, ID_TRAY_FOLLOW_MEDIA, 0);
+        running.WaitFor([](const State& s) { return s.MenuItem(kFollowMedia) == kFollowMedia; }, "it did not turn off");
+        // Its players' sessions stay, but nothing of the tray listens to them.
+        EXPECT_TRUE(process::PollFor([] { return FakeMediaSession_RegisteredHandlers() == 0; },
+                                     "the tray's handlers stayed registered with the session manager"))
+            << FakeMediaSession_RegisteredHandlers() << " registered";
+
+        PostMessageW(running.window(), WM_COMMAND, ID_TRAY_FOLLOW_MEDIA, 0);
+        player.Pause();
+        running.WaitFor([](const State& s) { return s.Tip() == L"Nothing playing"; },
+                        "the pause was not followed once the choice was on again");
+    }
+    EXPECT_EQ(FakeMediaSession_RegisteredHandlers(), 0) << "handlers left registered after Quit";
+    EXPECT_EQ(fake_media::Problems(), L"");
+    // Once its players are gone, nothing of the session manager's is held.
+    FakeMediaSession_Reset();
+    EXPECT_TRUE(process::PollFor([] { return FakeMediaSession_LiveObjects() == 0; }, "objects alive after Quit"))
+        << FakeMediaSession_LiveObjects() << " alive";
+}
+
+}  // namespace
