@@ -87,8 +87,7 @@ TEST(ConsoleOutput, NonLatinTextShowsAsItIs)
     startup.hStdOutput = console.screen();
     startup.hStdError = console.screen();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &started))
+    ASSERT_TRUE(process::CreateChild(path, commandLine, true, 0, startup, started))
         << "error " << GetLastError();
     CloseHandle(started.hThread);
     const process::Guard reader(started.hProcess, started.dwProcessId);

@@ -122,8 +122,7 @@ public:
         startup.hStdError = errorWrite;
         PROCESS_INFORMATION started{};
         const BOOL created = outWrite != nullptr && errorWrite != nullptr &&
-                             CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+                             process::CreateChild(path, commandLine, true, CREATE_NO_WINDOW, startup, started);
         const DWORD error = GetLastError();
         // Closed here at once, so that the pipes end with the child and no
         // later child inherits them.

@@ -86,6 +86,27 @@ inline std::wstring BinFolder()
 
 inline std::wstring ProgramPath() { return BinFolder() + kProgramFileName; }
 
+// Wine's CreateProcessW now and then fails with ERROR_INTERNAL_ERROR when
+// the new process ends while Wine is still setting it up (seen under load,
+// and with command lines near the limit). None of the program has run by
+// then, so a start that fails so is tried again, a bounded number of times.
+inline constexpr int kStartAttempts = 3;
+
+inline bool CreateChild(const std::wstring& path, std::wstring commandLine, bool inheritHandles, DWORD flags,
+                              STARTUPINFOW& startup, PROCESS_INFORMATION& started)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::wstring line = commandLine;  // CreateProcessW may write into it
+        if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, inheritHandles, flags, nullptr, nullptr,
+                           &startup, &started)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            return false;
+        }
+    }
+}
+
 struct StartOptions {
     std::wstring arguments;                // after the quoted program path
     std::optional<WORD> showState;         // STARTF_USESHOWWINDOW with this
@@ -109,8 +130,7 @@ inline Guard Start(const std::wstring& path, const StartOptions& options = {},
     }
     PROCESS_INFORMATION started{};
     const DWORD flags = options.suspended ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                        &started)) {
+    if (!CreateChild(path, commandLine, false, flags, startup, started)) {
         FailAt(where, "CreateProcessW failed for " + text::Narrow(path) + ", error " + std::to_string(GetLastError()));
         return {};
     }
