@@ -3,8 +3,9 @@
 // their private bytes, handles and threads with 0 and 8 event streams open,
 // and how long each takes from its start to the first answer of
 // /status.json. Both host the same server; the tray adds its window, its
-// icon, the keeping of TrackBeacon and (here turned off, as --serve has
-// none) the bridge.
+// icon, the keeping of TrackBeacon and the bridge, and runs here as a user
+// starts it, with both of the bridge's sources on (under Wine the media
+// session's class is missing, so that source says so and stays off).
 #include "bench_http.h"
 #include "child_process.h"
 #include "instance_check.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr wchar_t kStatusImage[] = L"trackbeacon-status.exe";
 constexpr wchar_t kServeArguments[] = L"--serve --port 0";
 constexpr wchar_t kTrayImage[] = L"trackbeacon-tray.exe";
-constexpr wchar_t kTrayArguments[] = L"--port 0 --no-media --no-relay";
+constexpr wchar_t kTrayArguments[] = L"--port 0";
 constexpr wchar_t kTrayWindowClass[] = L"TrackBeacon Tray";
 constexpr wchar_t kTrayOverlayLine[] = L"overlay: http://";
 // The tray's Quit, as its menu sends it (res/resource.h).
