@@ -2,6 +2,7 @@
 
 #include "announcement_line.h"
 #include "bridge.h"
+#include "console_stop.h"
 #include "console_text.h"
 #include "media_session_source.h"
 #include "program_windows.h"
@@ -17,23 +18,6 @@ constexpr int kExitCannotFollow = 1;
 
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-send: ";
 
-// Set by Ctrl+C, Ctrl+Break or the console's closing.
-HANDLE g_stop = nullptr;
-// Set once the bridge has stopped: Windows ends the process as soon as the
-// handler of a close, logoff or shutdown returns, so it waits for this, but
-// not for ever.
-HANDLE g_stopped = nullptr;
-constexpr DWORD kCloseGraceMs = 3000;
-
-BOOL WINAPI OnConsoleControl(DWORD event)
-{
-    SetEvent(g_stop);
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-        WaitForSingleObject(g_stopped, kCloseGraceMs);
-    }
-    return TRUE;
-}
-
 std::wstring MediaSessionMissing()
 {
     return std::wstring(L"Windows' media session is not available here (it needs ") + kMediaSessionNeeds +
@@ -44,13 +28,13 @@ std::wstring MediaSessionMissing()
 
 int FollowPlayers(const FollowRequest& request)
 {
-    g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (g_stop == nullptr || g_stopped == nullptr) {
+    // Set by Ctrl+C, Ctrl+Break or the console's closing.
+    const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stop == nullptr) {
         WriteError(kMessagePrefix + std::wstring(L"cannot follow (no event)\n"));
         return kExitCannotFollow;
     }
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    ConsoleStop consoleStop([stop] { SetEvent(stop); });
 
     BridgeOptions options;
     options.media = request.media;
@@ -97,9 +81,9 @@ int FollowPlayers(const FollowRequest& request)
             WriteError(kMessagePrefix + std::wstring(L"TrackBeacon is not running; what plays is announced "
                                                      L"once it starts\n"));
         }
-        WaitForSingleObject(g_stop, INFINITE);
+        WaitForSingleObject(stop, INFINITE);
     }
     bridge.Stop();
-    SetEvent(g_stopped);
+    consoleStop.Finished();
     return exitCode;
 }

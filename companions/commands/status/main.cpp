@@ -1,6 +1,7 @@
 // trackbeacon-status: shows what TrackBeacon last stored, once or at every
 // change, on the console or in a file for an overlay.
 #include "atomic_file.h"
+#include "console_stop.h"
 #include "console_text.h"
 #include "kept_file.h"
 #include "serve_mode.h"
@@ -116,32 +117,16 @@ int ShowOnce(const StatusArguments& arguments)
     return ExitCodeOf(report->read.state);
 }
 
-// Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
-// between two writes, so that no temporary file is left beside the target.
-HANDLE gStopEvent = nullptr;
-
-// Windows ends the process as soon as the handler returns from a close,
-// logoff or shutdown event, so the handler waits (for the process's own
-// end, which the watcher's return brings) at most this long.
-constexpr DWORD kCloseGraceMs = 3000;
-
-BOOL WINAPI OnConsoleControl(DWORD event)
-{
-    SetEvent(gStopEvent);
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-        WaitForSingleObject(GetCurrentProcess(), kCloseGraceMs);
-    }
-    return TRUE;
-}
-
 int ShowAtEachChange(const StatusArguments& arguments)
 {
-    gStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (gStopEvent == nullptr) {
+    // Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
+    // between two writes, so that no temporary file is left beside the target.
+    const HANDLE stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopEvent == nullptr) {
         WriteError(kMessagePrefix + std::wstring(L"cannot watch (no event)\n"));
         return kExitFailure;
     }
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    const ConsoleStop consoleStop([stopEvent] { SetEvent(stopEvent); });
     // A file that cannot be written for a while does not end the watcher:
     // it is written again once it can be. A console or pipe that is gone
     // does: nobody reads any more.
@@ -153,7 +138,7 @@ int ShowAtEachChange(const StatusArguments& arguments)
     // in what this output leaves out (the time, for a template without
     // {updated}) is not.
     std::optional<Shown> lastShown;
-    const bool stopped = FollowStatus(gStopEvent, [&](const StatusReport& report) {
+    const bool stopped = FollowStatus(stopEvent, [&](const StatusReport& report) {
         Shown shown = Render(arguments, report);
         if (shown == lastShown) {
             return true;

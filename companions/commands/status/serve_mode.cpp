@@ -1,5 +1,6 @@
 #include "serve_mode.h"
 
+#include "console_stop.h"
 #include "console_text.h"
 #include "server_runner.h"
 #include "status_follower.h"
@@ -20,34 +21,6 @@ constexpr wchar_t kStartLinePrefix[] = L"TrackBeacon status at ";
 // The start line waits this long at most for the first settled report, so
 // that the first request already gets the real status.
 constexpr DWORD kFirstReportWaitMs = 5000;
-// Windows ends the process this soon after a console close event's handler
-// returns; the handler waits for the streams to close first, but not for ever.
-constexpr DWORD kCloseWaitMs = 3000;
-
-// The one server of the process, reached from the console control handler,
-// which Windows calls on a thread of its own.
-ServerRunner* g_runner = nullptr;
-HANDLE g_stopped = nullptr;  // set once the server has closed everything
-
-BOOL WINAPI OnConsoleControl(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        g_runner->RequestStop();
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        // The process ends as soon as this returns: let the streams close first.
-        g_runner->RequestStop();
-        WaitForSingleObject(g_stopped, kCloseWaitMs);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
@@ -75,9 +48,8 @@ int ServeStatus(const StatusArguments& arguments)
         return kExitCannotListen;
     }
 
-    g_runner = &runner;
-    g_stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    // A close lets the streams close before the process ends.
+    ConsoleStop consoleStop([&runner] { runner.RequestStop(); });
 
     HANDLE firstReport = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     StatusFollower follower;
@@ -97,8 +69,5 @@ int ServeStatus(const StatusArguments& arguments)
     }
     follower.Stop();
     CloseHandle(firstReport);
-    SetEvent(g_stopped);
-    // The server ends with this function; the handler must not reach it then.
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     return exitCode;
 }
