@@ -48,6 +48,68 @@ unsigned short PortOf(const std::wstring& url)
     return static_cast<unsigned short>(std::stoul(url.substr(colon + 1)));
 }
 
+// An event stream of the server, held open as a browser source holds it.
+class EventStream {
+public:
+    explicit EventStream(unsigned short port)
+    {
+        WSADATA winsock{};
+        WSAStartup(MAKEWORD(2, 2), &winsock);
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const DWORD timeoutMs = process::kPatienceMs;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof(timeoutMs));
+        const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        opened_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                  send(socket_, request.data(), static_cast<int>(request.size()), 0) > 0 && FirstEvent();
+    }
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+    ~EventStream()
+    {
+        closesocket(socket_);
+        WSACleanup();
+    }
+
+    bool opened() const { return opened_; }
+
+    // True once the server has closed the stream, within the patience.
+    bool ClosedByServer()
+    {
+        char buffer[4096];
+        for (;;) {
+            const int received = recv(socket_, buffer, sizeof(buffer), 0);
+            if (received == 0) {
+                return true;
+            }
+            if (received < 0) {
+                return WSAGetLastError() != WSAETIMEDOUT;
+            }
+        }
+    }
+
+private:
+    bool FirstEvent()
+    {
+        std::string arrived;
+        char buffer[4096];
+        while (arrived.find("event: status") == std::string::npos) {
+            const int received = recv(socket_, buffer, sizeof(buffer), 0);
+            if (received <= 0) {
+                return false;
+            }
+            arrived.append(buffer, static_cast<std::size_t>(received));
+        }
+        return true;
+    }
+
+    SOCKET socket_ = INVALID_SOCKET;
+    bool opened_ = false;
+};
+
 void EndProcess(DWORD processId)
 {
     const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
@@ -84,9 +146,17 @@ TEST(Keeping, StartsTrackBeaconRestartsItAndEndsItOnQuit)
     EXPECT_LE(mostCopies, 1u) << "two copies of TrackBeacon ran at once";
     EXPECT_EQ(tray::ProcessesNamed(process::kProgramFileName), std::vector<DWORD>{second});
 
-    // Quit ends the copy it started, its icon, its window and its socket.
+    // Quit ends every stream, the copy it started, its icon, its window and
+    // its socket.
+    EventStream streams[] = {EventStream(PortOf(overlay)), EventStream(PortOf(overlay))};
+    for (const EventStream& stream : streams) {
+        ASSERT_TRUE(stream.opened()) << "an event stream did not open";
+    }
     const HWND window = running.window();
     EXPECT_EQ(running.Quit(), 0u);
+    for (EventStream& stream : streams) {
+        EXPECT_TRUE(stream.ClosedByServer()) << "a stream stayed open after Quit";
+    }
     EXPECT_TRUE(tray::ProcessesNamed(process::kProgramFileName).empty()) << "the started TrackBeacon still runs";
     EXPECT_TRUE(tray::ProcessesNamed(tray::kTrayFileName).empty()) << "a tray process is left";
     EXPECT_EQ(tray::TrayWindowCount(), 0u) << "a tray window is left";
