@@ -1,29 +1,10 @@
 #include "autostart.h"
 
+#include "command_line.h"
+
 #include <windows.h>
 
 namespace {
-
-std::wstring Quote(const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t unit : argument) {
-        if (unit == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += unit;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
 
 // The value's text; empty when there is none (or it is no string).
 std::wstring ReadCommand()
@@ -50,7 +31,7 @@ std::wstring AutostartCommand(const std::wstring& exePath, const std::vector<std
     // piece by piece, and might start "C:\Program" instead.
     std::wstring command = L"\"" + exePath + L"\"";
     for (const std::wstring& argument : arguments) {
-        command += L" " + Quote(argument);
+        command += L" " + QuotedArgument(argument);
     }
     return command;
 }

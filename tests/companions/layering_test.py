@@ -20,7 +20,7 @@ ROOMS = {
     "server": {"reading", "console", "tracklist"},
     "commands/send": {"sending", "console", "bridge"},
     "commands/status": {"reading", "console", "server", "tracklist"},
-    "tray": {"reading", "sending", "bridge", "server", "tracklist"},
+    "tray": {"reading", "console", "sending", "bridge", "server", "tracklist"},
 }
 # Below every room: TrackBeacon's own parser and shell, which say what an
 # announcement, the window class and a TrackBeacon process are.

@@ -3,6 +3,7 @@
 // exit code. Every wait is bounded; every process ends with its guard.
 #pragma once
 
+#include "command_line.h"
 #include "support/process.h"
 #include "support/text.h"
 
@@ -23,26 +24,7 @@ inline constexpr wchar_t kSendFileName[] = L"trackbeacon-send.exe";
 inline constexpr wchar_t kStatusFileName[] = L"trackbeacon-status.exe";
 
 // One argument quoted so that the C runtime's parser gives it back unchanged.
-inline std::wstring Quote(const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t unit : argument) {
-        if (unit == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += unit;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
+inline std::wstring Quote(const std::wstring& argument) { return QuotedArgument(argument); }
 
 // Collects everything written to a pipe until its last writer closes it.
 class PipeReader {
