@@ -1,5 +1,6 @@
 #include "tracklist_keeper.h"
 
+#include "error_words.h"
 #include "report_play_state.h"
 #include "tracklist_format.h"
 
@@ -10,11 +11,6 @@ namespace {
 UtcSeconds Now()
 {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-}
-
-std::wstring ErrorNumber(DWORD error)
-{
-    return L"error " + std::to_wstring(error);
 }
 
 bool NewerThan(const TrackLine& line, const std::vector<TrackLine>& lines)
@@ -124,7 +120,7 @@ AppendResult TracklistKeeper::Round(std::vector<TracklistNotice>& notices)
                                result.error});
         } else {
             notices.push_back({TracklistNoticeKind::CannotWrite,
-                               L"cannot write " + options_.path + L" (" + ErrorNumber(result.error) + L")" + retry,
+                               L"cannot write " + options_.path + L" (" + ErrorWords(result.error) + L")" + retry,
                                result.error});
         }
     }

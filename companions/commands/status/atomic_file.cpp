@@ -78,18 +78,3 @@ DWORD ReplaceFileContents(const std::wstring& path, std::string_view bytes)
     }
     return error;
 }
-
-std::wstring ErrorWords(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD unitCount =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = unitCount != 0 ? std::wstring(text, unitCount) : std::wstring();
-    LocalFree(text);
-    // The system's text ends with a line break.
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
-        words.pop_back();
-    }
-    return L"error " + std::to_wstring(error) + (words.empty() ? L"" : L": " + words);
-}

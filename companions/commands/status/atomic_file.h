@@ -12,6 +12,3 @@
 // failed, with the target untouched and no file left beside it. A reader
 // that holds the target open is waited for up to a second.
 DWORD ReplaceFileContents(const std::wstring& path, std::string_view bytes);
-
-// The error as the message says it: its number and the system's words.
-std::wstring ErrorWords(DWORD error);

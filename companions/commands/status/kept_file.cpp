@@ -1,6 +1,7 @@
 #include "kept_file.h"
 
 #include "atomic_file.h"
+#include "error_words.h"
 
 #include <chrono>
 

@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "console_stop.h"
 #include "console_text.h"
+#include "error_words.h"
 #include "kept_file.h"
 #include "serve_mode.h"
 #include "status_arguments.h"

@@ -1,0 +1,9 @@
+// A system error as a message says it to the user.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Its number and the system's words: "error 5: Access denied."
+std::wstring ErrorWords(DWORD error);
