@@ -16,6 +16,11 @@ std::string StatusEvent(const StatusReport& report, const LineTemplate& lineTemp
     return "event: status\ndata: " + StatusEventData(report, lineTemplate) + "\n\n";
 }
 
+std::string HistoryEvent(const TrackLine& line, const LineTemplate& lineTemplate)
+{
+    return "event: history\ndata: " + TrackLineJson(line, lineTemplate) + "\n\n";
+}
+
 }  // namespace
 
 EventStream::EventStream(ServerState& state, net::ip::tcp::socket socket, LineTemplate lineTemplate)
@@ -36,6 +41,15 @@ void EventStream::Start()
 void EventStream::SendStatus()
 {
     pendingStatus_ = StatusEvent(*state_.report, lineTemplate_);
+    WriteNext();
+}
+
+void EventStream::SendTrack(const TrackLine& line)
+{
+    pendingHistory_.push_back(HistoryEvent(line, lineTemplate_));
+    if (pendingHistory_.size() > kMaxPendingHistoryEventCount) {
+        pendingHistory_.pop_front();
+    }
     WriteNext();
 }
 
@@ -72,6 +86,10 @@ void EventStream::WriteNext()
         writing_ = std::move(*pendingStatus_);
         pendingStatus_.reset();
         heartbeatPending_ = false;  // the status keeps the stream alive as well
+    } else if (!pendingHistory_.empty()) {
+        writing_ = std::move(pendingHistory_.front());
+        pendingHistory_.pop_front();
+        heartbeatPending_ = false;
     } else if (heartbeatPending_) {
         writing_ = kHeartbeat;
         heartbeatPending_ = false;

@@ -1,6 +1,8 @@
 // One open /events stream: a status event at the start and at each
-// published change, a comment at each heartbeat. Only the newest status
-// waits while the client is slow to read: older ones no longer matter.
+// published change, a history event for each line the tracklist takes, a
+// comment at each heartbeat. Only the newest status waits while the client
+// is slow to read: older ones no longer matter. History events wait in
+// order, the newest kMaxPendingHistoryEventCount of them.
 #pragma once
 
 #include "server_state.h"
@@ -10,6 +12,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,7 @@ public:
 
     void Start();
     void SendStatus();
+    void SendTrack(const TrackLine& line);
     void SendHeartbeat();
     void Close();
 
@@ -38,6 +42,7 @@ private:
     LineTemplate lineTemplate_;
     std::string writing_;                 // being written now
     std::optional<std::string> pendingStatus_;  // the newest status event not yet written
+    std::deque<std::string> pendingHistory_;   // history events not yet written, oldest first
     bool heartbeatPending_ = false;
     bool closed_ = false;
     std::array<char, 512> readBuffer_{};

@@ -42,3 +42,18 @@ inline constexpr std::chrono::milliseconds kAcceptRetryDelay{200};
 // calling the stream dead; the reconnect delay a browser is told to use.
 inline constexpr std::chrono::seconds kHeartbeatInterval{15};
 inline constexpr int kReconnectDelayMs = 2000;
+
+// The tracklist's routes. /history.json gives its newest lines, this many
+// unless ?limit= says otherwise, and at most the most.
+inline constexpr std::size_t kDefaultHistoryLimit = 10;
+inline constexpr std::size_t kMaxHistoryLimit = 1000;
+// /tracklist.txt gives at most this many chapters; a since further back is
+// refused rather than read.
+inline constexpr std::size_t kMaxChapterCount = 1000;
+// The overlay page's recent view: this many tracks unless ?count= says
+// otherwise, and at most the most.
+inline constexpr std::size_t kDefaultRecentCount = 5;
+inline constexpr std::size_t kMaxRecentCount = 20;
+// History events waiting for a slow client: as many as the recent view
+// shows; older ones are dropped first (the client can read /history.json).
+inline constexpr std::size_t kMaxPendingHistoryEventCount = kMaxRecentCount;

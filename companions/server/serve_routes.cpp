@@ -4,6 +4,8 @@
 #include "request_target.h"
 #include "serve_limits.h"
 #include "served_text.h"
+#include "tracklist_queries.h"
+#include "tracklist_view.h"
 
 #include <boost/beast/http/field.hpp>
 
@@ -47,8 +49,14 @@ RouteAnswer TextAnswer(http::status status, std::string text, const HttpRequest&
     return {Response(status, kTextType, std::move(text) + "\n", request), std::nullopt};
 }
 
-RouteAnswer Page(const ServerState&, const HttpRequest& request, std::string_view)
+RouteAnswer Page(const ServerState&, const HttpRequest& request, std::string_view query)
 {
+    // The page reads its own view from its address; a view it does not have
+    // is said here, where the one who set up the address can see it.
+    const PageView view = PageViewOfQuery(query);
+    if (!view.problem.empty()) {
+        return TextAnswer(http::status::bad_request, view.problem, request);
+    }
     return {Response(http::status::ok, kHtmlType, std::string(OverlayPage()), request), std::nullopt};
 }
 
@@ -90,6 +98,75 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
     return {std::move(response), std::move(requested.lineTemplate)};
 }
 
+// Why the tracklist cannot be served now; empty when it can.
+std::optional<RouteAnswer> TracklistUnavailable(const ServerState& state, const TracklistRead* read,
+                                                const HttpRequest& request)
+{
+    if (state.tracklist == nullptr) {
+        return TextAnswer(http::status::not_found,
+                          "this server keeps no tracklist; start it with --history FILE (trackbeacon-status) "
+                          "or from the tray",
+                          request);
+    }
+    if (read != nullptr && read->foreign) {
+        return TextAnswer(http::status::service_unavailable,
+                          "the tracklist's file does not begin with started,artist,title,album", request);
+    }
+    if (read != nullptr && read->error != ERROR_SUCCESS) {
+        return TextAnswer(http::status::service_unavailable,
+                          "the tracklist cannot be read now (error " + std::to_string(read->error) + ")", request);
+    }
+    return std::nullopt;
+}
+
+RouteAnswer History(const ServerState& state, const HttpRequest& request, std::string_view query)
+{
+    if (auto unavailable = TracklistUnavailable(state, nullptr, request)) {
+        return std::move(*unavailable);
+    }
+    const HistoryLimit limit = HistoryLimitOfQuery(query);
+    RequestedTemplate requested = TemplateOfQuery(query);
+    const std::string& problem = !limit.problem.empty() ? limit.problem : requested.problem;
+    if (!problem.empty()) {
+        return TextAnswer(http::status::bad_request, problem, request);
+    }
+    const TracklistRead read = state.tracklist->Newest(limit.limit);
+    if (auto unavailable = TracklistUnavailable(state, &read, request)) {
+        return std::move(*unavailable);
+    }
+    return {Response(http::status::ok, kJsonType, HistoryJson(read.lines, requested.lineTemplate), request),
+            std::nullopt};
+}
+
+RouteAnswer Chapters(const ServerState& state, const HttpRequest& request, std::string_view query)
+{
+    if (auto unavailable = TracklistUnavailable(state, nullptr, request)) {
+        return std::move(*unavailable);
+    }
+    const ChapterSince since = ChapterSinceOfQuery(query, state.startedAt);
+    RequestedTemplate requested = TemplateOfQuery(query);
+    const std::string& problem = !since.problem.empty() ? since.problem : requested.problem;
+    if (!problem.empty()) {
+        return TextAnswer(http::status::bad_request, problem, request);
+    }
+    const TracklistRead read = state.tracklist->Since(since.since, kMaxChapterCount);
+    if (auto unavailable = TracklistUnavailable(state, &read, request)) {
+        return std::move(*unavailable);
+    }
+    if (read.more) {
+        return TextAnswer(http::status::bad_request,
+                          "more than " + std::to_string(kMaxChapterCount) + " tracks since then; ask for a later since",
+                          request);
+    }
+    // A file tells when tracks began, not when they stopped: the one before
+    // since is taken as still playing then, unless since is the server's
+    // start and nothing played at it.
+    const bool carryOver = !since.serverStart || state.playingAtStart.value_or(true);
+    return {Response(http::status::ok, kTextType, ChapterBody(read.lines, since.since, carryOver, requested.lineTemplate),
+                     request),
+            std::nullopt};
+}
+
 using RouteHandler = RouteAnswer (*)(const ServerState&, const HttpRequest&, std::string_view query);
 
 struct Route {
@@ -102,6 +179,8 @@ constexpr Route kRoutes[] = {
     {"/status.json", Json},
     {"/status.txt", Line},
     {"/events", Events},
+    {"/history.json", History},
+    {"/tracklist.txt", Chapters},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "console_text.h"
 #include "json_text.h"
 #include "request_target.h"
+#include "tracklist_text.h"
 
 #include <windows.h>
 
@@ -54,4 +55,27 @@ std::string StatusEventData(const StatusReport& report, const LineTemplate& line
     object.pop_back();
     object += L",\"line\":" + JsonString(TemplateLine(lineTemplate, report)) + L"}";
     return ToUtf8(object);
+}
+
+std::string TrackLineJson(const TrackLine& line, const LineTemplate& lineTemplate)
+{
+    return ToUtf8(LineJson(line, lineTemplate));
+}
+
+std::string HistoryJson(const std::vector<TrackLine>& lines, const LineTemplate& lineTemplate)
+{
+    std::wstring array = L"[";
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line != lines.rbegin()) {
+            array += L",";
+        }
+        array += LineJson(*line, lineTemplate);
+    }
+    return ToUtf8(array + L"]");
+}
+
+std::string ChapterBody(const std::vector<TrackLine>& lines, UtcSeconds since, bool carryOver,
+                        const LineTemplate& lineTemplate)
+{
+    return ToUtf8(ChapterText(lines, since, carryOver, lineTemplate));
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "status_format.h"
+#include "track_line.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The template a request asks for with ?template=, or the default one
 // ("{artist} - {title}", as for --output). problem: why the request's
@@ -21,3 +23,12 @@ std::string StatusJson(const StatusReport& report);
 std::string StatusLine(const StatusReport& report, const LineTemplate& lineTemplate);
 // The data of a status event: the object of --json with "line" appended.
 std::string StatusEventData(const StatusReport& report, const LineTemplate& lineTemplate);
+
+// The data of a history event, and one entry of /history.json: started,
+// artist, title, album, and the line the template gives.
+std::string TrackLineJson(const TrackLine& line, const LineTemplate& lineTemplate);
+// /history.json: the lines (oldest first) as a JSON array, newest first.
+std::string HistoryJson(const std::vector<TrackLine>& lines, const LineTemplate& lineTemplate);
+// /tracklist.txt: the chapter form.
+std::string ChapterBody(const std::vector<TrackLine>& lines, UtcSeconds since, bool carryOver,
+                        const LineTemplate& lineTemplate);

@@ -18,6 +18,7 @@ ListenOutcome ServerRunner::Listen(const ServeOptions& options, std::string& pro
         return outcome;
     }
     const std::lock_guard lock(mutex_);
+    server->UseTracklist(tracklist_);
     if (lastReport_.has_value()) {
         server->Publish(*lastReport_);
     }
@@ -77,6 +78,20 @@ void ServerRunner::Publish(const StatusReport& report)
     lastReport_ = report;
     if (server_ != nullptr) {
         server_->Publish(report);
+    }
+}
+
+void ServerRunner::UseTracklist(TracklistView* tracklist)
+{
+    const std::lock_guard lock(mutex_);
+    tracklist_ = tracklist;
+}
+
+void ServerRunner::PublishTrack(const TrackLine& line)
+{
+    const std::lock_guard lock(mutex_);
+    if (server_ != nullptr) {
+        server_->PublishTrack(line);
     }
 }
 

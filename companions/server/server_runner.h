@@ -43,6 +43,11 @@ public:
     // From any thread. The last report is kept, and is the first that a
     // server listening later serves.
     void Publish(const StatusReport& report);
+    // Before Listen: the tracklist that the servers of this runner serve (see
+    // StatusServer::UseTracklist); it must outlive them.
+    void UseTracklist(TracklistView* tracklist);
+    // From any thread: a line the tracklist took, as a history event.
+    void PublishTrack(const TrackLine& line);
     // From any thread, also a console control handler's: asks the server to
     // close every connection and stream, and returns at once.
     void RequestStop();
@@ -56,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<StatusServer> server_;  // while listening or serving
     std::optional<StatusReport> lastReport_;
+    TracklistView* tracklist_ = nullptr;
     bool stopAsked_ = false;
     std::string failure_;
     std::thread thread_;

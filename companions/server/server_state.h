@@ -4,6 +4,7 @@
 
 #include "host_rule.h"
 #include "status_report.h"
+#include "track_line.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,6 +16,7 @@
 
 class HttpSession;
 class EventStream;
+class TracklistView;
 
 struct ServerState {
     boost::asio::io_context context{1};
@@ -28,6 +30,13 @@ struct ServerState {
     // tell a stop from a failure.
     bool stopping = false;
     std::shared_ptr<const StatusReport> report = std::make_shared<const StatusReport>();
+    // The tracklist that its host keeps, read on this thread; none when the
+    // host keeps none.
+    TracklistView* tracklist = nullptr;
+    // For /tracklist.txt's since=start: when the server began to listen, and
+    // whether a track played then (the first report's word).
+    UtcSeconds startedAt{};
+    std::optional<bool> playingAtStart;
 
     std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions;
     std::unordered_map<EventStream*, std::weak_ptr<EventStream>> streams;

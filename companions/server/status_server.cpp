@@ -121,12 +121,15 @@ ListenOutcome StatusServer::Listen(const std::string& address, unsigned short po
                    : ListenOutcome::AddressUnusable;
     }
     state_->port = acceptor.local_endpoint().port();
+    state_->startedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     state_->hosts.emplace(state_->port, address);
     address_ = UrlHost(address);
     return ListenOutcome::Listening;
 }
 
 std::string StatusServer::Url() const { return "http://" + address_ + ":" + std::to_string(state_->port) + "/"; }
+
+void StatusServer::UseTracklist(TracklistView* tracklist) { state_->tracklist = tracklist; }
 
 void StatusServer::Run()
 {
@@ -138,12 +141,29 @@ void StatusServer::Publish(const StatusReport& report)
 {
     auto shared = std::make_shared<const StatusReport>(report);
     net::post(state_->context, [&state = *state_, shared] {
+        if (!state.playingAtStart.has_value()) {
+            state.playingAtStart = shared->running && shared->read.state == KeyState::Sound &&
+                                   shared->read.status.playing;
+        }
         if (state.stopping || *shared == *state.report) {
             return;
         }
         state.report = shared;
         for (const auto& stream : Holders(state.streams)) {
             stream->SendStatus();
+        }
+    });
+}
+
+void StatusServer::PublishTrack(const TrackLine& line)
+{
+    auto shared = std::make_shared<const TrackLine>(line);
+    net::post(state_->context, [&state = *state_, shared] {
+        if (state.stopping) {
+            return;
+        }
+        for (const auto& stream : Holders(state.streams)) {
+            stream->SendTrack(*shared);
         }
     });
 }

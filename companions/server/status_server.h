@@ -1,9 +1,12 @@
 // A small HTTP/1.1 server for the status: the overlay page, /status.json,
-// /status.txt and /events. It runs on one thread with one io_context and
-// knows nothing of where the status comes from: it is handed each report.
+// /status.txt and /events, and the tracklist's /history.json and
+// /tracklist.txt. It runs on one thread with one io_context and knows
+// nothing of where the status comes from: it is handed each report, and a
+// tracklist to read.
 #pragma once
 
 #include "status_report.h"
+#include "track_line.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +16,8 @@ enum class ListenOutcome {
     AddressInUse,     // another program listens on the port
     AddressUnusable,  // not a numeric address of this machine, or refused
 };
+
+class TracklistView;
 
 class StatusServer {
 public:
@@ -27,12 +32,19 @@ public:
     // The address the server is reached at, e.g. "http://127.0.0.1:41875/".
     std::string Url() const;
 
+    // Before Run: the tracklist to serve, read on the server's thread while
+    // it serves (so it must be safe to read from another thread than its
+    // keeper's, and outlive Run). Without one the tracklist's routes say so.
+    void UseTracklist(TracklistView* tracklist);
+
     // Serves until Stop; then every connection and stream is closed.
     void Run();
 
     // Both may be called from any thread.
     // Each report that differs from the last goes out to every event stream.
     void Publish(const StatusReport& report);
+    // A line the tracklist took: a history event to every stream.
+    void PublishTrack(const TrackLine& line);
     void Stop();
 
 private:
