@@ -10,6 +10,8 @@
 #include "status_feed.h"
 #include "status_format.h"
 #include "status_watch.h"
+#include "tracklist_keeper.h"
+#include "tracklist_mode.h"
 
 #include <string>
 #include <vector>
@@ -118,6 +120,15 @@ int ShowOnce(const StatusArguments& arguments)
     return ExitCodeOf(report->read.state);
 }
 
+// The tracklist kept beside the watch: its notices go to stderr.
+TracklistKeeperOptions TracklistOptions(const std::wstring& path)
+{
+    TracklistKeeperOptions options;
+    options.path = path;
+    options.notify = [](const TracklistNotice& notice) { WriteError(kMessagePrefix + notice.text + L"\n"); };
+    return options;
+}
+
 int ShowAtEachChange(const StatusArguments& arguments)
 {
     // Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
@@ -135,11 +146,18 @@ int ShowAtEachChange(const StatusArguments& arguments)
     if (!arguments.outputPath.empty()) {
         file.emplace(arguments.outputPath, [](const std::wstring& line) { WriteError(kMessagePrefix + line + L"\n"); });
     }
+    std::optional<TracklistKeeper> tracklist;
+    if (!arguments.historyPath.empty()) {
+        tracklist.emplace(TracklistOptions(arguments.historyPath));
+    }
     // Each report that shows something new is shown; one that differs only
     // in what this output leaves out (the time, for a template without
     // {updated}) is not.
     std::optional<Shown> lastShown;
     const bool stopped = FollowStatus(stopEvent, [&](const StatusReport& report) {
+        if (tracklist.has_value()) {
+            tracklist->Take(report);
+        }
         Shown shown = Render(arguments, report);
         if (shown == lastShown) {
             return true;
@@ -173,6 +191,9 @@ int wmain(int argc, wchar_t** argv)
     }
     if (arguments.serve) {
         return ServeStatus(arguments);
+    }
+    if (arguments.tracklist) {
+        return PrintTracklist(arguments);
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);
 }

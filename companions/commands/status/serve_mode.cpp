@@ -4,9 +4,11 @@
 #include "console_text.h"
 #include "server_runner.h"
 #include "status_follower.h"
+#include "tracklist_keeper.h"
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,6 +36,17 @@ int ServeStatus(const StatusArguments& arguments)
                    L": the status is visible to the network, not only to this machine\n");
     }
     ServerRunner runner;
+    // Kept beside the server, which reads it; each line it takes goes out
+    // as a history event.
+    std::optional<TracklistKeeper> tracklist;
+    if (!arguments.historyPath.empty()) {
+        TracklistKeeperOptions keeping;
+        keeping.path = arguments.historyPath;
+        keeping.notify = [](const TracklistNotice& notice) { WriteError(kMessagePrefix + notice.text + L"\n"); };
+        keeping.added = [&runner](const TrackLine& line) { runner.PublishTrack(line); };
+        tracklist.emplace(std::move(keeping));
+        runner.UseTracklist(&*tracklist);
+    }
     std::string problem;
     const ListenOutcome outcome = runner.Listen(options, problem);
     if (outcome != ListenOutcome::Listening) {
@@ -53,8 +66,11 @@ int ServeStatus(const StatusArguments& arguments)
 
     HANDLE firstReport = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     StatusFollower follower;
-    follower.Start([&runner, firstReport](const StatusReport& report) {
+    follower.Start([&runner, &tracklist, firstReport](const StatusReport& report) {
         runner.Publish(report);
+        if (tracklist.has_value()) {
+            tracklist->Take(report);
+        }
         SetEvent(firstReport);
     });
     WaitForSingleObject(firstReport, kFirstReportWaitMs);

@@ -3,7 +3,9 @@
 
 #include "serve_options.h"
 #include "status_format.h"
+#include "track_line.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,13 @@ struct StatusArguments {
     // --serve: the status server, where --port and --listen say.
     bool serve = false;
     ServeOptions serveOptions;
+    // --history FILE: the tracklist that --watch or --serve keeps, or that
+    // --tracklist prints; empty: none kept, or for --tracklist the tray's.
+    std::wstring historyPath;
+    // --tracklist: the tracklist in the chapter form, from since on (from its
+    // first line when none).
+    bool tracklist = false;
+    std::optional<UtcSeconds> since;
 };
 
 // arguments: the command line without the program's own name.
