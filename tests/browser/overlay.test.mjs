@@ -2,12 +2,15 @@
 // trackbeacon-status --serve under Wine, fed by the real TrackBeacon.exe and
 // trackbeacon-send.
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startChromium } from "./support/chromium.mjs";
-import { openOverlays, waitForOverlay } from "./support/overlay.mjs";
+import { openOverlays, waitForOverlay, waitForRecent } from "./support/overlay.mjs";
 import { fillEventStreams } from "./support/streams.mjs";
-import { kPatienceMs, send, startServer, startTrackBeacon } from "./support/trackbeacon.mjs";
+import { kPatienceMs, kServeHost, send, startServer, startTrackBeacon, windowsPath } from "./support/trackbeacon.mjs";
 
 // The second track has characters outside ASCII (all in the ANSI code page the
 // tests pin, so they are stored as sent) and text that would be markup.
@@ -210,6 +213,46 @@ describe("overlay page", () => {
         } finally {
             full.release();
             await opened?.page.close();
+        }
+    });
+
+    // --history FILE is trackbeacon-status's; the tray keeps a tracklist of its own.
+    const trackless = kServeHost === "tray" ? "the tray host takes no --history" : false;
+    it("shows the recent tracks newest on top, each new one arriving there, markup as text", { skip: trackless }, async () => {
+        const folder = mkdtempSync(join(tmpdir(), "trackbeacon-recent-"));
+        // From a stop: a track that plays when the server starts is the list's first line.
+        await send("stop");
+        const keeping = await startServer(0, ["--history", windowsPath(join(folder, "tracklist.csv"))]);
+        const recentViews = [
+            { query: "?view=recent&count=3", count: 3, line: kViews[0].line },
+            { query: `?view=recent&count=2&template=${encodeURIComponent("{title}")}`, count: 2, line: (t) => t.title },
+        ];
+        let opened;
+        try {
+            opened = await openOverlays(chromium, recentViews.map((view) => keeping.url + view.query), { height: 200 });
+            for (const [index] of recentViews.entries()) {
+                await waitForRecent(opened.overlays[index], { lines: [], state: "live", lineViewShown: false }, "empty");
+            }
+            const tracks = [
+                ...kTracks,
+                { title: "<script>alert(1)</script><b>Bold</b>", artist: "<img src=x onerror=alert(2)>", album: "" },
+                { title: "Fourth", artist: "The Lamplighters", album: "" },
+            ];
+            for (const [sent, track] of tracks.entries()) {
+                await send(...playArguments(track));
+                for (const [index, view] of recentViews.entries()) {
+                    const shown = tracks.slice(0, sent + 1).reverse().slice(0, view.count).map(view.line);
+                    await waitForRecent(
+                        opened.overlays[index],
+                        { lines: shown, newest: 0, state: "live", visible: true, elementsInLines: 0 },
+                        `after ${track.title}, ${view.query}`,
+                    );
+                }
+            }
+        } finally {
+            await opened?.page.close();
+            await keeping.stop();
+            rmSync(folder, { recursive: true, force: true });
         }
     });
 

@@ -38,6 +38,45 @@ export async function waitForOverlay(page, expected, caseName, timeoutMs = kPati
     }
 }
 
+// What the recent view shows: its lines from the top, which of them is
+// marked the newest, its state, and how many elements the lines hold (a
+// title is text: none).
+export function recentState(page) {
+    return page.evaluate(() => {
+        const list = document.getElementById("recent-tracks");
+        const items = Array.from(list.querySelectorAll(".tb-recent-item"));
+        return {
+            lines: items.map((item) => item.querySelector(".tb-recent-line").textContent),
+            newest: items.findIndex((item) => item.classList.contains("tb-newest")),
+            state: list.dataset.state,
+            visible: !list.hidden && getComputedStyle(list).display !== "none",
+            elementsInLines: items.reduce((count, item) => count + item.querySelector(".tb-recent-line").childElementCount, 0),
+            lineViewShown: getComputedStyle(document.getElementById("now-playing")).display !== "none",
+        };
+    });
+}
+
+// Waits until the recent view shows `lines` (top first) and every other
+// member of `expected`.
+export async function waitForRecent(page, expected, caseName, timeoutMs = kPatienceMs) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    for (;;) {
+        last = await recentState(page);
+        const same = (key, value) => JSON.stringify(last[key]) === JSON.stringify(value);
+        if (Object.entries(expected).every(([key, value]) => same(key, value))) {
+            return last;
+        }
+        if (Date.now() >= deadline) {
+            throw new Error(
+                `${caseName}: the recent view did not show ${JSON.stringify(expected)} within ${timeoutMs} ms; ` +
+                    `it shows ${JSON.stringify(last)}`,
+            );
+        }
+        await new Promise((resolve) => setTimeout(resolve, kPollMs));
+    }
+}
+
 // One page of the test's own that holds the overlay at each of `urls`, one
 // frame under another, the way OBS lays a browser source over a scene: every
 // overlay is in the foreground, so its transitions run (a background tab's do

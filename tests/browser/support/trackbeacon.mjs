@@ -19,7 +19,7 @@ export const kPatienceMs = 15000;
 const kPollMs = 100;
 const kSendTimeoutMs = 15000;
 // Who hosts the server; serve_run.py reads the same variable.
-const kServeHost = process.env.TRACKBEACON_SERVE_HOST ?? "status";
+export const kServeHost = process.env.TRACKBEACON_SERVE_HOST ?? "status";
 // trackbeacon-status's exit code when the port is in use.
 const kExitPortInUse = 4;
 
@@ -66,13 +66,14 @@ export async function startTrackBeacon() {
     }
 }
 
-// Starts trackbeacon-status --serve on `port` (0: any free one) and reads the
-// URL it serves. A port just given up may still be held for a moment: a start
-// that finds it in use is tried again until the patience runs out.
-export async function startServer(port = 0) {
+// Starts trackbeacon-status --serve on `port` (0: any free one), with `more`
+// arguments after it, and reads the URL it serves. A port just given up may
+// still be held for a moment: a start that finds it in use is tried again
+// until the patience runs out.
+export async function startServer(port = 0, more = []) {
     const deadline = Date.now() + kPatienceMs;
     for (;;) {
-        const args = [kServeRun, binFolder(), "--port", String(port)];
+        const args = [kServeRun, binFolder(), "--port", String(port), ...more];
         const server = startChild(`the status server (${kServeHost})`, kPython, args, { stdin: "pipe" });
         await server.spawned;
         try {
@@ -87,4 +88,9 @@ export async function startServer(port = 0) {
         }
         await new Promise((resolve) => setTimeout(resolve, kPollMs));
     }
+}
+
+// A Linux path as Wine's drive Z: names it.
+export function windowsPath(path) {
+    return "Z:" + path.replaceAll("/", "\\");
 }
