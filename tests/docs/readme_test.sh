@@ -68,7 +68,8 @@ done
 # The tools' commands use only options the tools have.
 for option in $(grep -hE 'trackbeacon-(send|status)' "${pages[@]}" | grep -oE -- '--[a-z0-9]+' | sort -u); do
     case "$option" in
-        --8bit | --raw | --follow | --from | --app | --quiet | --json | --format | --watch | --output | --help | --serve | --port | --listen) ;;
+        --8bit | --raw | --follow | --from | --app | --quiet | --json | --format | --watch | --output | --help | \
+            --serve | --port | --listen | --history | --tracklist | --since) ;;
         *) fail "the pages use an unknown tool option $option" ;;
     esac
 done
