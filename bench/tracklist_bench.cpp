@@ -1,18 +1,25 @@
 // What keeping the tracklist costs: one line appended and flushed by a round
 // of the keeper's (open, lock, end check, write, flush, close) beside a bare
 // write of the same bytes to an open file, alternating in one run; and
-// reading the newest lines of files of 1,000 and 100,000 lines, which must
-// hardly grow with the file.
+// reading the newest lines of files of 1,000 and 100,000 lines, straight
+// from the file and as the status server's /history.json and
+// /tracklist.txt, which must hardly grow with the file.
+#include "bench_http.h"
 #include "child_process.h"
 #include "report.h"
 
+#include "server_runner.h"
 #include "tracklist_append.h"
 #include "tracklist_format.h"
+#include "tracklist_keeper.h"
 #include "tracklist_reader.h"
+#include "utc_time.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +33,7 @@ const std::size_t kFileLineCounts[] = {1'000, 100'000};
 const std::size_t kTailCounts[] = {10, 1000};
 constexpr std::size_t kSinceCount = 20;
 constexpr double kFlatTailRatio = 2.0;
+constexpr unsigned kStatusOk = 200;
 
 struct Settings {
     int appendCount;
@@ -108,7 +116,8 @@ double MedianRead(const Settings& settings, Read read)
     return Median(samples);
 }
 
-void BenchTails(const Settings& settings)
+// The files of kFileLineCounts lines, made for the run.
+std::vector<std::wstring> MakeFiles()
 {
     std::vector<std::wstring> paths;
     for (const std::size_t lineCount : kFileLineCounts) {
@@ -124,16 +133,34 @@ void BenchTails(const Settings& settings)
         CloseHandle(file);
         paths.push_back(path);
     }
+    return paths;
+}
+
+// Medians of read() on the small and the large file, and their ratio.
+template <typename Read>
+void CompareFiles(const Settings& settings, const std::string& what, const std::vector<std::wstring>& paths,
+                  const Read& read)
+{
+    std::vector<double> medians;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        medians.push_back(MedianRead(settings, [&] { read(index); }));
+    }
+    const double ratio = medians[1] / medians[0];
+    ReportRow(kBenchmark, what + ", files of 1,000 / 100,000 lines, median",
+              Fixed(medians[0], 1) + " / " + Fixed(medians[1], 1) + " us", "", "");
+    ReportRow(kBenchmark, what + ", 100,000 / 1,000 lines", Fixed(ratio, 2), "<= " + Fixed(kFlatTailRatio, 1),
+              Verdict(ratio <= kFlatTailRatio));
+}
+
+std::string SinceQuery(std::size_t lineCount)
+{
+    return StoredTime(LineNumber(lineCount - kSinceCount).started);
+}
+
+void BenchTails(const Settings& settings, const std::vector<std::wstring>& paths)
+{
     const auto compare = [&](const std::string& what, const auto& read) {
-        std::vector<double> medians;
-        for (std::size_t index = 0; index < paths.size(); ++index) {
-            medians.push_back(MedianRead(settings, [&] { read(paths[index], kFileLineCounts[index]); }));
-        }
-        const double ratio = medians[1] / medians[0];
-        ReportRow(kBenchmark, what + ", files of 1,000 / 100,000 lines, median",
-                  Fixed(medians[0], 1) + " / " + Fixed(medians[1], 1) + " us", "", "");
-        ReportRow(kBenchmark, what + ", 100,000 / 1,000 lines", Fixed(ratio, 2),
-                  "<= " + Fixed(kFlatTailRatio, 1), Verdict(ratio <= kFlatTailRatio));
+        CompareFiles(settings, what, paths, [&](std::size_t index) { read(paths[index], kFileLineCounts[index]); });
     };
     for (const std::size_t count : kTailCounts) {
         compare("newest " + std::to_string(count) + " lines",
@@ -143,8 +170,54 @@ void BenchTails(const Settings& settings)
             [](const std::wstring& path, std::size_t lineCount) {
                 ReadLinesSince(path, LineNumber(lineCount - kSinceCount).started, 1000);
             });
+}
+
+// The routes as a client sees them: a server in this process, its tracklist
+// kept by a keeper as trackbeacon-status --serve --history keeps it, and a
+// kept-alive connection.
+void BenchRoutes(const Settings& settings, const std::vector<std::wstring>& paths)
+{
+    struct Served {
+        std::unique_ptr<TracklistKeeper> keeper;
+        std::unique_ptr<ServerRunner> runner;
+        std::unique_ptr<BenchConnection> connection;
+    };
+    std::vector<Served> servers;
     for (const std::wstring& path : paths) {
-        DeleteFileW(path.c_str());
+        Served served;
+        TracklistKeeperOptions options;
+        options.path = path;
+        served.keeper = std::make_unique<TracklistKeeper>(options);
+        served.runner = std::make_unique<ServerRunner>();
+        served.runner->UseTracklist(served.keeper.get());
+        ServeOptions serveOptions;
+        serveOptions.port = 0;
+        std::string problem;
+        if (served.runner->Start(serveOptions, problem) != ListenOutcome::Listening) {
+            std::fprintf(stderr, "tracklist_bench: the server cannot listen: %s\n", problem.c_str());
+            return;
+        }
+        const std::string url = served.runner->Url();
+        const auto port = static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1)));
+        served.connection = std::make_unique<BenchConnection>(port);
+        servers.push_back(std::move(served));
+    }
+    int failedCount = 0;
+    const auto compare = [&](const std::string& what, const auto& target) {
+        CompareFiles(settings, what, paths, [&](std::size_t index) {
+            if (servers[index].connection->Get(target(kFileLineCounts[index])) != kStatusOk) {
+                ++failedCount;
+            }
+        });
+    };
+    compare("GET /history.json", [](std::size_t) { return std::string("/history.json"); });
+    compare("GET /history.json?limit=1000", [](std::size_t) { return std::string("/history.json?limit=1000"); });
+    compare("GET /tracklist.txt?since= the " + std::to_string(kSinceCount) + "th newest",
+            [](std::size_t lineCount) { return "/tracklist.txt?since=" + SinceQuery(lineCount); });
+    ReportRow(kBenchmark, "route requests that failed", std::to_string(failedCount), "0", Verdict(failedCount == 0));
+    for (Served& served : servers) {
+        served.connection.reset();
+        served.runner->Stop();
     }
 }
 
@@ -155,6 +228,11 @@ int wmain(int argc, wchar_t** argv)
     const bool smoke = argc > 1 && std::wcscmp(argv[1], L"--smoke") == 0;
     const Settings& settings = smoke ? kSmokeSettings : kDefaultSettings;
     BenchAppend(settings);
-    BenchTails(settings);
+    const std::vector<std::wstring> paths = MakeFiles();
+    BenchTails(settings, paths);
+    BenchRoutes(settings, paths);
+    for (const std::wstring& path : paths) {
+        DeleteFileW(path.c_str());
+    }
     return 0;
 }
