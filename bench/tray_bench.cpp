@@ -179,7 +179,7 @@ bool OpenStreams(unsigned short port, int count, std::vector<std::unique_ptr<Ben
 
 int Run(const Settings& settings)
 {
-    const std::string benchmark = "8 tray program (Wine)";
+    const std::string benchmark = "7 tray program (Wine)";
     // TrackBeacon runs, so the tray finds it and starts none.
     ChildProcess program;
     HWND window = nullptr;
