@@ -1,6 +1,7 @@
 #include "tray_app.h"
 
 #include "clipboard.h"
+#include "default_tracklist.h"
 #include "instance_check.h"
 #include "media_session_source.h"
 #include "own_path.h"
@@ -72,6 +73,7 @@ TrayApp::TrayApp(HINSTANCE instance, TrayOptions options)
       exePath_(OwnExePath()),
       keeper_(ProgramPathBeside(exePath_), [this] { PostMessageW(window_, kProgramEndedMessage, 0, 0); })
 {
+    tracklistPath_ = DefaultTracklistPath();
 }
 
 TrayApp::~TrayApp()
@@ -79,6 +81,8 @@ TrayApp::~TrayApp()
     bridge_.Stop();
     follower_.Stop();
     runner_.Stop();
+    // The last: the server and the follower used it.
+    tracklist_.reset();
 }
 
 bool TrayApp::Start()
@@ -100,8 +104,14 @@ bool TrayApp::Start()
 
     // Every report goes to the server from the follower's thread at once,
     // whatever the window's thread is doing (a menu open, say).
+    MakeTracklist();
     follower_.Start([this](const StatusReport& report) {
         runner_.Publish(report);
+        // Written and flushed before the next report is taken, and before
+        // the window hears of this one.
+        if (keeping_ && tracklist_ != nullptr) {
+            tracklist_->Take(report);
+        }
         {
             const std::lock_guard lock(reportMutex_);
             pendingReport_ = report;
@@ -173,6 +183,77 @@ void TrayApp::OnServerFailed()
     }
     SetProblem(ProblemKind::Server, ServerFailedText(Widened(failure)));
     SetTimer(window_, kServerRetryTimer, kRetrySeconds * 1000, nullptr);
+}
+
+void TrayApp::MakeTracklist()
+{
+    // Made whatever the choice, so that the server goes on serving the lines
+    // kept so far while no new ones are kept.
+    if (tracklistPath_.empty()) {
+        return;
+    }
+    TracklistKeeperOptions keeping;
+    keeping.path = tracklistPath_;
+    keeping.makeFolder = true;
+    keeping.notify = [this](const TracklistNotice& notice) {
+        {
+            const std::lock_guard lock(noticeMutex_);
+            notices_.push_back(notice);
+        }
+        PostMessageW(window_, kTracklistMessage, 0, 0);
+    };
+    keeping.added = [this](const TracklistLine& line) { runner_.PublishTrack(line); };
+    tracklist_ = std::make_unique<TracklistKeeper>(std::move(keeping));
+    // Before the server listens: the runner hands it to each server.
+    runner_.UseTracklist(tracklist_.get());
+    keeping_ = keepsTracklist();
+}
+
+void TrayApp::OnTracklistNotices()
+{
+    std::deque<TracklistNotice> notices;
+    {
+        const std::lock_guard lock(noticeMutex_);
+        notices.swap(notices_);
+    }
+    for (const TracklistNotice& notice : notices) {
+        switch (notice.kind) {
+        case TracklistNoticeKind::CannotWrite:
+        case TracklistNoticeKind::NotATracklist:
+        case TracklistNoticeKind::WaitFull:
+            SetProblem(ProblemKind::Tracklist, TracklistProblemText(notice.text));
+            break;
+        case TracklistNoticeKind::WrittenAgain:
+            ClearProblem(ProblemKind::Tracklist);
+            break;
+        case TracklistNoticeKind::HalfLineCut:
+            ShowBalloon(TracklistMendedText(notice.text), false);
+            break;
+        }
+    }
+}
+
+bool TrayApp::tracklistThere() const
+{
+    return !tracklistPath_.empty() && GetFileAttributesW(tracklistPath_.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void TrayApp::ToggleKeepTracklist()
+{
+    if (tracklistPath_.empty()) {
+        return;
+    }
+    settings_.keepTracklist = !settings_.keepTracklist;
+    SaveTraySettings(settings_);
+    keeping_ = keepsTracklist();
+}
+
+void TrayApp::OpenTracklist()
+{
+    if (tracklistThere()) {
+        // In the program the user opens CSV files with (Excel, LibreOffice).
+        ShellExecuteW(window_, L"open", tracklistPath_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
 }
 
 void TrayApp::StartBridge()
@@ -468,6 +549,7 @@ std::wstring TrayApp::StateText() const
     AddStateLines(state, L"overlay", overlayUrl_.empty() ? L"none" : overlayUrl_);
     AddStateLines(state, L"chat-bot", overlayUrl_.empty() ? L"none" : ChatBotUrl());
     AddStateLines(state, L"started", std::to_wstring(keeper_.StartedId()));
+    AddStateLines(state, L"tracklist", tracklistPath_.empty() ? L"none" : tracklistPath_);
     for (const auto& [title, text] : balloons_) {
         AddStateLines(state, L"balloon", title + L" | " + text);
     }

@@ -13,10 +13,12 @@
 #include "tray_icon.h"
 #include "tray_options.h"
 #include "tray_settings.h"
+#include "tracklist_keeper.h"
 #include "tray_text.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -41,7 +43,7 @@ inline constexpr std::size_t kKeptBalloonCount = 16;
 
 // The kinds of failure, in the order the tooltip lists them. Each kind has
 // at most one problem at a time.
-enum class ProblemKind { Server, Program, Media, Bridge };
+enum class ProblemKind { Server, Program, Media, Bridge, Tracklist };
 
 class TrayApp {
 public:
@@ -66,6 +68,7 @@ public:
     void OnShownAgain();
     void OnProgramEnded();
     void OnServerFailed();
+    void OnTracklistNotices();
     // Ends every stream, the server, the bridge and the TrackBeacon started
     // here, removes the icon and destroys the window.
     void Quit();
@@ -82,6 +85,8 @@ public:
     void ToggleFollowMedia();
     void TogglePassOn();
     void ToggleStartWithWindows();
+    void ToggleKeepTracklist();
+    void OpenTracklist();
     void ShowAbout();
 
     // What the menu shows.
@@ -91,6 +96,9 @@ public:
     bool passesOn() const { return options_.relay && settings_.passOn; }
     bool mediaForcedOff() const { return !options_.media; }
     bool relayForcedOff() const { return !options_.relay; }
+    bool keepsTracklist() const { return settings_.keepTracklist && !tracklistPath_.empty(); }
+    bool tracklistWhere() const { return !tracklistPath_.empty(); }
+    bool tracklistThere() const;
     Autostart autostart() const;
 
 private:
@@ -98,6 +106,9 @@ private:
     void StartServerOnce();
     // (Re)starts the bridge with the sources the choices name.
     void StartBridge();
+    // The keeper of the tracklist, made at the start; it lives until the
+    // end, as the server reads it. Fed while Keep the tracklist is on.
+    void MakeTracklist();
     void KeepProgram();
     void SetProblem(ProblemKind kind, const ProblemText& text);
     void ClearProblem(ProblemKind kind);
@@ -121,6 +132,12 @@ private:
     Bridge bridge_;
     ServerRunner runner_;
     StatusFollower follower_;
+
+    std::wstring tracklistPath_;
+    std::unique_ptr<TracklistKeeper> tracklist_;  // made before the follower starts
+    std::atomic<bool> keeping_ = false;
+    std::mutex noticeMutex_;
+    std::deque<TracklistNotice> notices_;  // from the keeper's threads
 
     std::mutex reportMutex_;
     std::optional<StatusReport> pendingReport_;  // from the follower's thread

@@ -34,6 +34,10 @@ const std::array kCommands{
                     return tray.relayForcedOff() ? MenuLook{false, false, kRelayOffText}
                                                  : MenuLook{true, tray.passesOn()};
                 }},
+    MenuCommand{ID_TRAY_KEEP_TRACKLIST, [](TrayApp& tray) { tray.ToggleKeepTracklist(); },
+                [](const TrayApp& tray) { return MenuLook{tray.tracklistWhere(), tray.keepsTracklist()}; }},
+    MenuCommand{ID_TRAY_OPEN_TRACKLIST, [](TrayApp& tray) { tray.OpenTracklist(); },
+                [](const TrayApp& tray) { return MenuLook{tray.tracklistThere()}; }},
     MenuCommand{ID_TRAY_START_WITH_WINDOWS,
                 [](TrayApp& tray) { tray.ToggleStartWithWindows(); },
                 [](const TrayApp& tray) {

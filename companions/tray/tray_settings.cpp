@@ -32,6 +32,7 @@ TraySettings LoadTraySettings()
     }
     settings.followMedia = ReadFlag(key, kFollowMediaValue, settings.followMedia);
     settings.passOn = ReadFlag(key, kPassOnValue, settings.passOn);
+    settings.keepTracklist = ReadFlag(key, kKeepTracklistValue, settings.keepTracklist);
     RegCloseKey(key);
     return settings;
 }
@@ -43,8 +44,9 @@ bool SaveTraySettings(const TraySettings& settings)
                         nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    const bool written =
-        WriteFlag(key, kFollowMediaValue, settings.followMedia) && WriteFlag(key, kPassOnValue, settings.passOn);
+    const bool written = WriteFlag(key, kFollowMediaValue, settings.followMedia) &&
+                         WriteFlag(key, kPassOnValue, settings.passOn) &&
+                         WriteFlag(key, kKeepTracklistValue, settings.keepTracklist);
     RegCloseKey(key);
     return written;
 }

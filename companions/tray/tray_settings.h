@@ -6,10 +6,12 @@
 inline constexpr wchar_t kTraySettingsKeyPath[] = L"SOFTWARE\\TrackBeacon Tray";
 inline constexpr wchar_t kFollowMediaValue[] = L"FollowWindowsMedia";
 inline constexpr wchar_t kPassOnValue[] = L"PassOnAnnouncements";
+inline constexpr wchar_t kKeepTracklistValue[] = L"KeepTracklist";
 
 struct TraySettings {
     bool followMedia = true;  // Follow Windows' media
     bool passOn = true;       // Pass on other players' announcements
+    bool keepTracklist = true;  // Keep the tracklist
 };
 
 // A value that is missing or not a DWORD keeps its default.

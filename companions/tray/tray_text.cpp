@@ -123,6 +123,16 @@ ProblemText ProgramNotStartedText(const std::wstring& systemWords)
             L"Starting it failed: " + systemWords + L" The tray tries again every " + Seconds() + L"."};
 }
 
+ProblemText TracklistProblemText(const std::wstring& words)
+{
+    return {L"The tracklist is not written", L"The tracklist is not written", words};
+}
+
+ProblemText TracklistMendedText(const std::wstring& words)
+{
+    return {L"", L"The tracklist was mended", words};
+}
+
 ProblemText VisibleToNetworkText(const std::wstring& address)
 {
     return {L"", L"The status is visible to the network",

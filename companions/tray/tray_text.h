@@ -34,6 +34,10 @@ ProblemText BridgeAlreadyRunningText();
 ProblemText BridgeNotStartedText();
 ProblemText ProgramMissingText(const std::wstring& folder);
 ProblemText ProgramNotStartedText(const std::wstring& systemWords);
+// The tracklist's keeper's own words: a file it cannot write, and a half line
+// it cut from the file's end.
+ProblemText TracklistProblemText(const std::wstring& words);
+ProblemText TracklistMendedText(const std::wstring& words);
 // Not a failure, but said once at the start: --listen beyond loopback.
 ProblemText VisibleToNetworkText(const std::wstring& address);
 // A second start of the tray: where the running one is, and its overlay.

@@ -53,6 +53,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kServerFailedMessage:
         tray->OnServerFailed();
         return 0;
+    case kTracklistMessage:
+        tray->OnTracklistNotices();
+        return 0;
     case WM_COMMAND:
         tray->OnCommand(LOWORD(wParam));
         return 0;

@@ -18,6 +18,7 @@ inline constexpr UINT kStatusMessage = WM_APP + 1;         // a new report waits
 inline constexpr UINT kIconMessage = WM_APP + 2;           // the icon's callback (NOTIFYICON_VERSION_4)
 inline constexpr UINT kProgramEndedMessage = WM_APP + 3;   // the TrackBeacon started here ended
 inline constexpr UINT kServerFailedMessage = WM_APP + 4;   // the server's thread ended by a failure
+inline constexpr UINT kTracklistMessage = WM_APP + 5;      // the tracklist's keeper has notices waiting
 
 // The window's one icon.
 inline constexpr UINT kTrayIconId = 1;

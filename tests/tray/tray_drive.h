@@ -13,6 +13,7 @@
 #include "tray_settings.h"
 #include "tray_window.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -173,6 +174,41 @@ inline std::vector<DWORD> ProcessesNamed(const wchar_t* fileName)
     }
     CloseHandle(snapshot);
     return found;
+}
+
+// One GET of the server at 127.0.0.1:port, read until the server closes the
+// connection: the whole answer, head and body; empty when it cannot connect.
+inline std::string HttpGet(unsigned short port, const std::string& target)
+{
+    WSADATA winsock{};
+    WSAStartup(MAKEWORD(2, 2), &winsock);
+    std::string answer;
+    const SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const DWORD timeoutMs = kSendTimeoutMs;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof(timeoutMs));
+    if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nConnection: close\r\n\r\n";
+        send(client, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[4096];
+        int received = 0;
+        while ((received = recv(client, buffer, sizeof(buffer), 0)) > 0) {
+            answer.append(buffer, static_cast<std::size_t>(received));
+        }
+    }
+    closesocket(client);
+    WSACleanup();
+    return answer;
+}
+
+// The port of an address such as "http://127.0.0.1:41875/".
+inline unsigned short PortOf(const std::wstring& url)
+{
+    return static_cast<unsigned short>(std::stoul(url.substr(url.rfind(L':') + 1)));
 }
 
 // The tray's settings key and its Run value, as a fresh user has them:
