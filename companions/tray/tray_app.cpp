@@ -202,7 +202,7 @@ void TrayApp::MakeTracklist()
         }
         PostMessageW(window_, kTracklistMessage, 0, 0);
     };
-    keeping.added = [this](const TracklistLine& line) { runner_.PublishTrack(line); };
+    keeping.added = [this](const TrackLine& line) { runner_.PublishTrack(line); };
     tracklist_ = std::make_unique<TracklistKeeper>(std::move(keeping));
     // Before the server listens: the runner hands it to each server.
     runner_.UseTracklist(tracklist_.get());

@@ -10,8 +10,8 @@ reads an /events stream with bounded waits.
 The server has two hosts, and the tests run against either:
 TRACKBEACON_SERVE_HOST=tray starts `wine trackbeacon-tray.exe` instead (a
 copy in a folder without TrackBeacon.exe, so that it starts none of its own,
-and with the bridge off), reads its URL from the tray's state through
-tray_probe.exe, and ends it with the menu's Quit.
+with the bridge and the tracklist off), reads its URL from the tray's state
+through tray_probe.exe, and ends it with the menu's Quit.
 
 As a command (for the browser tests, which are not Python):
     /usr/bin/python3 serve_run.py BIN_DIR [SERVER ARGS...]
@@ -48,6 +48,12 @@ SERVER_EXE = HOST_EXES[HOST]
 TRAY_PROBE_EXE = "tray_probe.exe"
 # The tray serves without the bridge: these tests are about the server.
 TRAY_ARGUMENTS = ["--no-media", "--no-relay"]
+# Nor does it keep its tracklist, which it does by default: the history
+# events of a tracklist are the tracklist tests' (with trackbeacon-status
+# --serve --history), and the status tests read status events alone. The
+# choice is the one its menu's Keep the tracklist stores.
+TRAY_SETTINGS_KEY = r"HKCU\SOFTWARE\TrackBeacon Tray"
+TRAY_KEEP_TRACKLIST_VALUE = "KeepTracklist"
 TRAY_OVERLAY_LINE = re.compile(r"^overlay: (http://\S+/)$", re.MULTILINE)
 TRAY_POLL_S = 0.1
 START_LINE_PREFIX = "TrackBeacon status at "
@@ -154,6 +160,14 @@ class Server:
         return self
 
     def _start_tray(self):
+        chosen = subprocess.run(
+            ["wine", "reg", "add", TRAY_SETTINGS_KEY, "/v", TRAY_KEEP_TRACKLIST_VALUE, "/t", "REG_DWORD", "/d", "0", "/f"],
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=START_TIMEOUT_S,
+        )
+        if chosen.returncode != 0:
+            raise ServerError(f"the tray's choice could not be set: {chosen.stderr!r}")
         self.process = subprocess.Popen(
             ["wine", self.exe, *self.args, *TRAY_ARGUMENTS],
             stdin=subprocess.DEVNULL,
