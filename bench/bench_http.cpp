@@ -106,3 +106,15 @@ int BenchConnection::ArrivedComments()
     }
     return comments;
 }
+
+bool OpenStreams(unsigned short port, int count, std::vector<std::unique_ptr<BenchConnection>>& streams)
+{
+    while (static_cast<int>(streams.size()) < count) {
+        auto stream = std::make_unique<BenchConnection>(port);
+        if (!stream->OpenEvents(kEventsTarget) || stream->NextStatusData().empty()) {
+            return false;
+        }
+        streams.push_back(std::move(stream));
+    }
+    return true;
+}

@@ -7,7 +7,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+inline constexpr char kEventsTarget[] = "/events";
 
 class BenchConnection {
 public:
@@ -34,3 +38,8 @@ private:
     std::string host_;
     std::string events_;  // stream text not yet split into events
 };
+
+// Opens event streams until there are count, reading each one's first
+// event, so that the server has taken every one of them in before it is
+// measured. False when one cannot be opened.
+bool OpenStreams(unsigned short port, int count, std::vector<std::unique_ptr<BenchConnection>>& streams);

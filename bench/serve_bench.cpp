@@ -31,7 +31,6 @@ constexpr wchar_t kServeArguments[] = L"--serve --port 0";
 constexpr wchar_t kFloorServerImage[] = L"floor_server.exe";
 constexpr wchar_t kFloorServerArguments[] = L"0";
 constexpr char kStatusTarget[] = "/status.json";
-constexpr char kEventsTarget[] = "/events";
 constexpr unsigned kStatusOk = 200;
 constexpr DWORD kStartTimeoutMs = 10000;
 constexpr DWORD kStopTimeoutMs = 10000;
@@ -158,20 +157,6 @@ bool AnnouncementToEvent(HWND window, unsigned short port, int count, std::vecto
             }
         }
         microseconds.push_back(MicrosecondsSince(sent));
-    }
-    return true;
-}
-
-// Opens streams and reads each one's first event, so that the server has
-// taken every one of them in before it is measured.
-bool OpenStreams(unsigned short port, int count, std::vector<std::unique_ptr<BenchConnection>>& streams)
-{
-    while (static_cast<int>(streams.size()) < count) {
-        auto stream = std::make_unique<BenchConnection>(port);
-        if (!stream->OpenEvents(kEventsTarget) || stream->NextStatusData().empty()) {
-            return false;
-        }
-        streams.push_back(std::move(stream));
     }
     return true;
 }

@@ -35,7 +35,6 @@ constexpr wchar_t kTrayOverlayLine[] = L"overlay: http://";
 // The tray's Quit, as its menu sends it (res/resource.h).
 constexpr WPARAM kTrayQuitCommand = 218;
 constexpr char kStatusTarget[] = "/status.json";
-constexpr char kEventsTarget[] = "/events";
 constexpr unsigned kStatusOk = 200;
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kStopTimeoutMs = 10000;
@@ -163,18 +162,6 @@ void StopHost(Host& host)
         WaitForSingleObject(host.tray.info.hProcess, kStopTimeoutMs);
     }
     // Otherwise (and if the tray did not end) the destructors end them.
-}
-
-bool OpenStreams(unsigned short port, int count, std::vector<std::unique_ptr<BenchConnection>>& streams)
-{
-    while (static_cast<int>(streams.size()) < count) {
-        auto stream = std::make_unique<BenchConnection>(port);
-        if (!stream->OpenEvents(kEventsTarget) || stream->NextStatusData().empty()) {
-            return false;
-        }
-        streams.push_back(std::move(stream));
-    }
-    return true;
 }
 
 int Run(const Settings& settings)
