@@ -1,70 +1,69 @@
 #!/usr/bin/env bash
-# wine-env.sh --fresh COMMAND [ARG...]
-# wine-env.sh PREFIX COMMAND [ARG...]
+# wine-env.sh --fresh [--one-cpu] COMMAND [ARG...]
+# wine-env.sh PREFIX [--one-cpu] COMMAND [ARG...]
 #
-# Runs COMMAND with a private Wine world around it: a Wine prefix, a private
-# Xvfb on a free display (Wine's user32 needs one even for hidden windows) and
-# one persistent wineserver for the whole run, so that each Wine process
-# starts in tens of milliseconds instead of seconds.
+# Runs COMMAND in a Wine world of its own: a Wine prefix, a private Xvfb on a
+# free display (Wine's user32 needs one even for hidden windows), one
+# persistent wineserver for the whole run, so that each Wine process starts in
+# tens of milliseconds instead of seconds, and a desktop held from the start
+# to the end (scripts/desktop_keeper.c says why).
 #
 # --fresh gives the run a prefix of its own, removed again at the end, so that
-# runs started at the same moment (tests, demo, benchmarks) never share one.
-# Making a prefix from nothing takes about ten seconds; a copy of a pristine
-# one takes about one. The pristine prefix, build/wine/pristine, is made once
-# (again when Wine changes) under a lock that other runs wait on.
+# runs started at the same moment (each Windows test, the demo, benchmarks)
+# never share a registry, a desktop or a process list. Making a prefix from
+# nothing takes about ten seconds; a copy of a pristine one a tenth of a
+# second, as the system's DLLs, which Wine only ever reads, are linked rather
+# than copied. The pristine prefix, build/wine/pristine, is made once (again
+# when Wine changes) under a lock that other runs wait on, with the settings
+# of a test prefix in it. wine-env.sh --prepare makes it and does nothing else.
+#
+# --one-cpu keeps the whole world to one processor (keep_to_one_cpu says
+# why): what the tests ask for, which are about what happens, not how fast.
 #
 # PREFIX instead keeps a prefix across runs (created and initialised on first
 # use), for an interactive session. A prefix that another session's wineserver
 # already serves is refused with its PID: two sessions on one prefix would end
 # each other's programs.
 #
-# Exactly the Xvfb and the wineserver started here are stopped again, by PID,
-# when COMMAND ends, fails or the script is interrupted. The exit status is
-# COMMAND's.
+# Exactly the Xvfb and the wineserver started here, and the Wine processes of
+# the run's prefix, are stopped again by PID when COMMAND ends, fails or the
+# script is interrupted; should the script itself be killed outright (CTest
+# kills a test that runs past its time, with everything below it), a watchdog
+# outside its process tree does the same. The exit status is COMMAND's.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-    echo "usage: wine-env.sh --fresh COMMAND [ARG...]" >&2
-    echo "       wine-env.sh PREFIX COMMAND [ARG...]" >&2
+usage() {
+    echo "usage: wine-env.sh --fresh [--one-cpu] COMMAND [ARG...]" >&2
+    echo "       wine-env.sh PREFIX [--one-cpu] COMMAND [ARG...]" >&2
+    echo "       wine-env.sh --prepare" >&2
     exit 2
-fi
+}
 
 script=$(realpath "$0")
-wine_root=$(dirname "$script")/../build/wine
-wine_root=$(realpath -m "$wine_root")
+scripts_dir=$(dirname "$script")
+wine_root=$(realpath -m "$scripts_dir/../build/wine")
 pristine=$wine_root/pristine
+keeper_source=$scripts_dir/desktop_keeper.c
+keeper=$wine_root/desktop_keeper.exe
 # Recorded in the pristine prefix: a prefix made by another Wine is made again.
 pristine_mark=.trackbeacon-wine-version
 # Recorded in each run's prefix: the wine-env.sh that owns it, so that a run
 # that was killed outright leaves nothing behind for long.
 owner_mark=.trackbeacon-owner
-
-fresh=""
-if [ "$1" = "--fresh" ]; then
-    fresh=1
-    prefix=""
-else
-    prefix=$(realpath -m "$1")
-    case "$prefix" in
-        "$HOME/.wine"|"$HOME/.wine/"*) echo "wine-env.sh: refusing to use the user's own Wine prefix" >&2; exit 2 ;;
-    esac
-fi
-shift
+# The system's DLLs: only read, so linked into each run's prefix.
+linked_folders=(drive_c/windows/system32 drive_c/windows/winsxs)
+# How long Xvfb, the wineserver and the desktop may take to come up.
+start_patience_s=20
 
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made, no desktop
 # menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 # Wine derives the ANSI code page from the locale; results must not depend on
-# the machine's, so the run is pinned to code page 1252 unless a test asks
-# for another one itself.
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-
-xvfb_pid=""
-server_pid=""
-runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/trackbeacon-wine.XXXXXX")
-# Scratch files of the session's programs (scripts/wine-run.sh), removed with it.
-export TRACKBEACON_WINE_SCRATCH=$runtime_dir
+# the machine's, so the run is pinned to code page 1252 unless it asks for
+# another one with TRACKBEACON_WINE_LOCALE (ru_RU.UTF-8 gives 1251,
+# ja_JP.UTF-8 932).
+export LC_ALL=${TRACKBEACON_WINE_LOCALE:-C.UTF-8} LANG=C.UTF-8
 
 # The wineserver that serves PREFIX holds a write lock on a file in its
 # server folder; prints that server's PID, or nothing when none runs. The
@@ -92,12 +91,6 @@ with open(sys.argv[1], "rb") as lock:
 PY
 }
 
-refuse_busy_prefix() {
-    echo "wine-env.sh: a wineserver (PID $1) already serves the prefix $prefix: another session uses it." >&2
-    echo "wine-env.sh: wait for that session to end, or run with --fresh for a prefix of this run's own." >&2
-    exit 1
-}
-
 # A run's prefix and the server folder that Debian's Wine made for it alone
 # (a fresh prefix starts without one, see below).
 remove_run_prefix() {
@@ -110,22 +103,42 @@ remove_run_prefix() {
     rm -rf "$run"
 }
 
-stop_started() {
-    local status=$?
-    trap - EXIT INT TERM HUP
-    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+# When the process PID started, in clock ticks since boot: with the PID, a
+# process's identity that a later process cannot take over.
+started_at() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    # The fields after "PID (name) "; the start time is the 22nd of all.
+    read -r -a fields <<<"${stat##*) }"
+    echo "${fields[19]}"
+}
+
+# PID is still the process that was started here at START.
+still_is() {
+    local pid=$1 start=$2
+    [ -n "$pid" ] && [ -n "$start" ] && [ "$(started_at "$pid")" = "$start" ]
+}
+
+# Ends what a run started: its wineserver with every Wine process of its
+# prefix, its Xvfb, whatever still runs in its prefix, and a fresh run's
+# prefix. Reads prefix, fresh, runtime_dir and the PIDs and start times of
+# the run's wineserver, Xvfb and keeper.
+end_run() {
+    if still_is "$server_pid" "$server_start"; then
         # Every Wine process of this prefix (the session's services and any
-        # test program still running) belongs to the server started here;
-        # -k ends them together with it.
-        wineserver -k >/dev/null 2>&1 || true
+        # program still running) belongs to the server started here; -k ends
+        # them together with it.
+        WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
         for _ in $(seq 50); do
-            kill -0 "$server_pid" 2>/dev/null || break
+            still_is "$server_pid" "$server_start" || break
             sleep 0.1
         done
-        kill -KILL "$server_pid" 2>/dev/null || true
+        still_is "$server_pid" "$server_start" && kill -KILL "$server_pid" 2>/dev/null
         wait "$server_pid" 2>/dev/null || true
+        # The keeper, a Wine process the server ended, is reaped without a word.
+        [ -z "$keeper_pid" ] || wait "$keeper_pid" 2>/dev/null || true
     fi
-    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    if still_is "$xvfb_pid" "$xvfb_start"; then
         kill -TERM "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
     fi
@@ -145,6 +158,71 @@ stop_started() {
         remove_run_prefix "$prefix"
     fi
     rm -rf "$runtime_dir"
+}
+
+# wine-env.sh --watch PID RUNTIME_DIR: the watchdog. Waits for the run PID
+# to end, without polling (a pidfd), and when the run did not end its world
+# itself (its runtime folder is still there), ends it from the state the run
+# recorded.
+if [ "${1:-}" = "--watch" ]; then
+    [ $# -eq 3 ] || usage
+    /usr/bin/python3 -c 'import os, select, sys
+try:
+    select.select([os.pidfd_open(int(sys.argv[1]))], [], [])
+except ProcessLookupError:
+    pass' "$2"
+    runtime_dir=$3
+    [ -f "$runtime_dir/state" ] || exit 0
+    prefix="" fresh="" server_pid="" server_start="" xvfb_pid="" xvfb_start="" keeper_pid=""
+    # shellcheck source=/dev/null
+    source "$runtime_dir/state"
+    end_run
+    exit 0
+fi
+
+prepare_only=""
+fresh=""
+one_cpu=""
+case "${1:-}" in
+    --prepare) [ $# -eq 1 ] || usage; prepare_only=1; fresh=1 ;;
+    --fresh) [ $# -ge 2 ] || usage; fresh=1 ;;
+    ""|-*) usage ;;
+    *) [ $# -ge 2 ] || usage ;;
+esac
+prefix=""
+if [ -z "$fresh" ]; then
+    prefix=$(realpath -m "$1")
+    case "$prefix" in
+        "$HOME/.wine"|"$HOME/.wine/"*) echo "wine-env.sh: refusing to use the user's own Wine prefix" >&2; exit 2 ;;
+    esac
+fi
+shift
+if [ "${1:-}" = "--one-cpu" ]; then
+    one_cpu=1
+    shift
+    [ $# -ge 1 ] || usage
+fi
+
+xvfb_pid="" xvfb_start=""
+server_pid="" server_start=""
+keeper_pid=""
+runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/trackbeacon-wine.XXXXXX")
+# Scratch files of the session's programs (scripts/wine-run.sh), removed with it.
+export TRACKBEACON_WINE_SCRATCH=$runtime_dir
+
+# What the watchdog needs to end this run's world, written as it grows.
+record_state() {
+    printf 'prefix=%q fresh=%q server_pid=%q server_start=%q xvfb_pid=%q xvfb_start=%q\n' \
+        "$prefix" "$fresh" "$server_pid" "$server_start" "$xvfb_pid" "$xvfb_start" >"$runtime_dir/state.new"
+    mv "$runtime_dir/state.new" "$runtime_dir/state"
+}
+record_state
+setsid -f "$script" --watch "$$" "$runtime_dir" </dev/null >/dev/null 2>&1
+
+stop_started() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    end_run
     exit "$status"
 }
 trap stop_started EXIT
@@ -152,8 +230,18 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+refuse_busy_prefix() {
+    echo "wine-env.sh: a wineserver (PID $1) already serves the prefix $prefix: another session uses it." >&2
+    echo "wine-env.sh: wait for that session to end, or run with --fresh for a prefix of this run's own." >&2
+    exit 1
+}
+
+keeper_current() {
+    [ "$keeper" -nt "$keeper_source" ]
+}
+
 pristine_current() {
-    [ "$(cat "$pristine/$pristine_mark" 2>/dev/null)" = "$wine_version" ]
+    [ "$(cat "$pristine/$pristine_mark" 2>/dev/null)" = "$wine_version" ] && keeper_current
 }
 
 # Runs copy the pristine prefix under a shared lock; the one that finds it
@@ -166,29 +254,82 @@ lock_pristine() {
     fi
 }
 
+make_keeper() {
+    x86_64-w64-mingw32-gcc -O2 -municode -mwindows -s -o "$keeper.new" "$keeper_source"
+    mv "$keeper.new" "$keeper"
+}
+
+# The keeper first: the run that makes the prefix finds it current and so
+# takes no lock of its own.
+make_pristine() {
+    echo "wine-env.sh: making the pristine Wine prefix in $pristine" >&2
+    make_keeper
+    rm -rf "$pristine" "$pristine.new"
+    "$script" "$pristine.new" true 9>&-
+    # Each copy gets a server folder of its own.
+    rm -f "$pristine.new/wineserver"
+    echo "$wine_version" >"$pristine.new/$pristine_mark"
+    mv "$pristine.new" "$pristine"
+}
+
+# Keeps the run, and so every process of its world, to one of the processors
+# it may use, one that no other such run holds if there is one. Wine's
+# processes of one world talk to each other all the time (a sender, the
+# wineserver, a receiver, for every message), and on the machines this
+# project is built on a wake-up on another processor costs much more than a
+# switch on the same one: 100,000 announcements to TrackBeacon took 19 s on
+# one processor and 140 s on four.
+keep_to_one_cpu() {
+    local allowed ranges range first last cpu cpus=()
+    allowed=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+    IFS=, read -r -a ranges <<<"$allowed"
+    for range in "${ranges[@]}"; do
+        first=${range%-*}
+        last=${range#*-}
+        for ((cpu = first; cpu <= last; cpu++)); do
+            cpus+=("$cpu")
+        done
+    done
+    # Held until every process of the run has ended.
+    for cpu in "${cpus[@]}"; do
+        exec {cpu_lock}>"$wine_root/cpu-$cpu.lock"
+        if flock -n "$cpu_lock"; then
+            taskset -cp "$cpu" $$ >/dev/null
+            return
+        fi
+        exec {cpu_lock}>&-
+    done
+    taskset -cp "${cpus[$((RANDOM % ${#cpus[@]}))]}" $$ >/dev/null
+}
+
+# The run's prefix: the pristine one's files copied, its DLL folders linked.
+copy_pristine() {
+    local run=$1 excluded=() folder
+    for folder in "${linked_folders[@]}"; do
+        excluded+=("--exclude=./$folder")
+    done
+    tar -C "$pristine" "${excluded[@]}" -cf - . | tar -C "$run" -xf -
+    for folder in "${linked_folders[@]}"; do
+        cp -al "$pristine/$folder" "$run/$(dirname "$folder")/"
+    done
+    rm -f "$run/$pristine_mark"
+}
+
+mkdir -p "$wine_root"
+wine_version=$(wine --version)
+exec 9>"$wine_root/pristine.lock"
 if [ -n "$fresh" ]; then
-    mkdir -p "$wine_root"
-    wine_version=$(wine --version)
-    exec 9>"$wine_root/pristine.lock"
     lock_pristine -s
     if ! pristine_current; then
         lock_pristine -x
-        if ! pristine_current; then
-            echo "wine-env.sh: making the pristine Wine prefix in $pristine" >&2
-            rm -rf "$pristine" "$pristine.new"
-            "$script" "$pristine.new" true 9>&-
-            # Each copy gets a server folder of its own.
-            rm -f "$pristine.new/wineserver"
-            echo "$wine_version" >"$pristine.new/$pristine_mark"
-            mv "$pristine.new" "$pristine"
-        fi
+        pristine_current || make_pristine
         lock_pristine -s
     fi
+    [ -z "$prepare_only" ] || exit 0
     prefix=$(mktemp -d "$wine_root/run.XXXXXX")
     echo "$$" >"$prefix/$owner_mark"
-    cp -a "$pristine/." "$prefix/"
-    rm -f "$prefix/$pristine_mark"
-    exec 9>&-
+    record_state
+    copy_pristine "$prefix"
     # Prefixes of runs that were killed outright.
     for run in "$wine_root"/run.*; do
         [ "$run" != "$prefix" ] && [ -d "$run" ] || continue
@@ -197,9 +338,15 @@ if [ -n "$fresh" ]; then
             remove_run_prefix "$run"
         fi
     done
+elif ! keeper_current; then
+    lock_pristine -x
+    keeper_current || make_keeper
 fi
+exec 9>&-
 mkdir -p "$prefix"
 export WINEPREFIX="$prefix"
+
+[ -z "$one_cpu" ] || keep_to_one_cpu
 
 busy_server=$(server_holding "$prefix")
 [ -z "$busy_server" ] || refuse_busy_prefix "$busy_server"
@@ -210,9 +357,11 @@ display_pipe="$runtime_dir/display"
 mkfifo "$display_pipe"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_pipe" >"$runtime_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
+xvfb_start=$(started_at "$xvfb_pid")
+record_state
 display_number=""
-if ! read -r -t 20 display_number <"$display_pipe" || [ -z "$display_number" ]; then
-    echo "wine-env.sh: Xvfb did not report a display within 20 s" >&2
+if ! read -r -t "$start_patience_s" display_number <"$display_pipe" || [ -z "$display_number" ]; then
+    echo "wine-env.sh: Xvfb did not report a display within $start_patience_s s" >&2
     cat "$runtime_dir/xvfb.log" >&2 || true
     exit 1
 fi
@@ -224,6 +373,8 @@ export DISPLAY=":$display_number"
 # it holds the prefix's lock.
 wineserver -f -p >"$runtime_dir/wineserver.log" 2>&1 &
 server_pid=$!
+server_start=$(started_at "$server_pid")
+record_state
 for _ in $(seq 200); do
     holder=$(server_holding "$prefix")
     [ "$holder" != "$server_pid" ] || break
@@ -247,19 +398,23 @@ fi
 # (services.exe, explorer.exe, ...), which live until the server ends. Started
 # here, they hold this log rather than the output pipes of COMMAND, so no
 # reader of COMMAND's output waits on them.
+new_prefix=""
+[ -f "$prefix/system.reg" ] || new_prefix=1
 boot=(wineboot)
-[ -f "$prefix/system.reg" ] || boot=(wineboot -i)
+[ -z "$new_prefix" ] || boot=(wineboot -i)
 "${boot[@]}" </dev/null >"$runtime_dir/wineboot.log" 2>&1 || {
     echo "wine-env.sh: ${boot[*]} failed" >&2
     cat "$runtime_dir/wineboot.log" >&2
     exit 1
 }
 
-# Two settings of the test prefix. A crashed program would otherwise start
-# winedbg, which can hang; with a debugger that cannot be started the crash
-# just ends the process. And Xvfb runs no window manager, for which Wine's
-# managed windows wait about a second each time a dialog opens or closes.
-cat >"$runtime_dir/settings.reg" <<'REG'
+# Two settings of a new prefix, which its copies inherit. A crashed program
+# would otherwise start winedbg, which can hang; with a debugger that cannot
+# be started the crash just ends the process. And Xvfb runs no window
+# manager, for which Wine's managed windows wait about a second each time a
+# dialog opens or closes.
+if [ -n "$new_prefix" ]; then
+    cat >"$runtime_dir/settings.reg" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
@@ -268,7 +423,21 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"
 REG
-wine regedit /S "$(winepath -w "$runtime_dir/settings.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+    wine regedit /S "$(winepath -w "$runtime_dir/settings.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+fi
+
+# The desktop, made by the keeper, which says so on its output once
+# GetDesktopWindow has returned.
+if [ -f "$keeper" ]; then
+    keeper_pipe="$runtime_dir/desktop"
+    mkfifo "$keeper_pipe"
+    wine "$keeper" </dev/null >"$keeper_pipe" 2>>"$runtime_dir/wineboot.log" &
+    keeper_pid=$!
+    if ! read -r -t "$start_patience_s" _ <"$keeper_pipe"; then
+        echo "wine-env.sh: the desktop did not come up within $start_patience_s s" >&2
+        exit 1
+    fi
+fi
 
 # In the background, so that an interrupt is acted on at once rather than
 # after COMMAND ends (bash defers traps while a foreground child runs).
