@@ -347,7 +347,10 @@ TEST(Bridge, WaitsForTrackBeaconAndTellsItWhatPlaysWhenItStarts)
     ASSERT_NE(program.receiver, nullptr);
     WaitForStatus(Playing(L"Earlier than TrackBeacon", L"A", L"B"));
     EXPECT_EQ(tool::WaitForLines(bridge, 1), "play: A - Earlier than TrackBeacon (B)\n");
-    EXPECT_NE(bridge.Error().find("TrackBeacon is not running"), std::string::npos) << bridge.Error();
+    // Said on the error output, which a reader of its own copies.
+    EXPECT_TRUE(process::PollFor(
+        [&] { return bridge.Error().find("TrackBeacon is not running") != std::string::npos; },
+        "the bridge did not say that TrackBeacon is not running; stderr: " + bridge.Error()));
 }
 
 TEST_F(BridgeWithProgram, ATrackThatChangedWhileTrackBeaconWasAwayArrivesWhenItIsBack)

@@ -87,7 +87,8 @@ TEST(ConsoleOutput, NonLatinTextShowsAsItIs)
     startup.hStdOutput = console.screen();
     startup.hStdError = console.screen();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(process::CreateChild(path, commandLine, true, 0, startup, started))
+    const HANDLE inherited[] = {console.screen()};
+    ASSERT_TRUE(process::CreateChild(path, commandLine, inherited, 0, startup, started))
         << "error " << GetLastError();
     CloseHandle(started.hThread);
     const process::Guard reader(started.hProcess, started.dwProcessId);

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <source_location>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tool {
@@ -26,13 +26,14 @@ inline constexpr wchar_t kStatusFileName[] = L"trackbeacon-status.exe";
 // One argument quoted so that the C runtime's parser gives it back unchanged.
 inline std::wstring Quote(const std::wstring& argument) { return QuotedArgument(argument); }
 
-// Collects everything written to a pipe until its last writer closes it.
+// Collects everything written to a pipe until its last writer closes it, on
+// a thread of its own.
 class PipeReader {
 public:
     PipeReader() = default;
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
-    ~PipeReader() { Join(); }
+    ~PipeReader() { Join(0); }
 
     // The write end for the child; the read end stays here.
     HANDLE Open()
@@ -46,17 +47,7 @@ public:
         return write;
     }
 
-    void StartReading()
-    {
-        thread_ = std::thread([this] {
-            char buffer[4096];
-            DWORD byteCount = 0;
-            while (ReadFile(read_, buffer, sizeof(buffer), &byteCount, nullptr) && byteCount != 0) {
-                const std::lock_guard lock(mutex_);
-                text_.append(buffer, byteCount);
-            }
-        });
-    }
+    void StartReading() { thread_ = CreateThread(nullptr, 0, &PipeReader::Read, this, 0, nullptr); }
 
     std::string Text()
     {
@@ -64,21 +55,45 @@ public:
         return text_;
     }
 
-    // Waits for the end of the pipe; its writers must have ended first.
-    void Join()
+    // Waits up to `patienceMs` for the end of the pipe, which comes once every
+    // writer has closed it; then stops reading, a read still waiting
+    // cancelled. False when the end did not come.
+    bool Join(DWORD patienceMs)
     {
-        if (thread_.joinable()) {
-            thread_.join();
+        if (thread_ == nullptr) {
+            return true;
         }
-        if (read_ != nullptr) {
-            CloseHandle(read_);
-            read_ = nullptr;
+        const bool ended = WaitForSingleObject(thread_, patienceMs) == WAIT_OBJECT_0;
+        stopping_ = true;
+        // A read that starts between two cancels is cancelled by the next.
+        const ULONGLONG deadline = GetTickCount64() + process::kPatienceMs;
+        while (WaitForSingleObject(thread_, process::kPollMs) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+            CancelSynchronousIo(thread_);
         }
+        CloseHandle(thread_);
+        thread_ = nullptr;
+        CloseHandle(read_);
+        read_ = nullptr;
+        return ended;
     }
 
 private:
+    static DWORD WINAPI Read(void* context)
+    {
+        auto& reader = *static_cast<PipeReader*>(context);
+        char buffer[4096];
+        DWORD byteCount = 0;
+        while (!reader.stopping_ && ReadFile(reader.read_, buffer, sizeof(buffer), &byteCount, nullptr) &&
+               byteCount != 0) {
+            const std::lock_guard lock(reader.mutex_);
+            reader.text_.append(buffer, byteCount);
+        }
+        return 0;
+    }
+
     HANDLE read_ = nullptr;
-    std::thread thread_;
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stopping_ = false;
     std::mutex mutex_;
     std::string text_;
 };
@@ -88,6 +103,7 @@ class Running {
 public:
     Running(const std::wstring& fileName, const std::vector<std::wstring>& arguments,
             std::source_location where = std::source_location::current())
+        : name_(text::Narrow(fileName)), where_(where)
     {
         const std::wstring path = process::BinFolder() + fileName;
         std::wstring commandLine = Quote(path);
@@ -103,11 +119,11 @@ public:
         startup.hStdOutput = outWrite;
         startup.hStdError = errorWrite;
         PROCESS_INFORMATION started{};
+        const HANDLE inherited[] = {outWrite, errorWrite};
         const BOOL created = outWrite != nullptr && errorWrite != nullptr &&
-                             process::CreateChild(path, commandLine, true, CREATE_NO_WINDOW, startup, started);
+                             process::CreateChild(path, commandLine, inherited, CREATE_NO_WINDOW, startup, started);
         const DWORD error = GetLastError();
-        // Closed here at once, so that the pipes end with the child and no
-        // later child inherits them.
+        // Closed here at once, so that the pipes end with the child.
         if (outWrite != nullptr) {
             CloseHandle(outWrite);
         }
@@ -149,17 +165,27 @@ public:
         return sent;
     }
 
-    // Ends the tool (if it still runs) and waits for the rest of its output.
+    // Ends the tool (if it still runs) and reads the rest of its output. Its
+    // pipes end with it unless another process holds their write ends; the
+    // test then fails, naming the tool and what it printed, rather than wait.
     void Stop()
     {
         guard_.Stop();
-        out_.Join();
-        error_.Join();
+        for (auto [reader, stream] : {std::pair{&out_, "output"}, std::pair{&error_, "error output"}}) {
+            if (!reader->Join(process::kPatienceMs)) {
+                process::FailAt(where_, "the " + std::string(stream) + " of " + name_ + " did not end within " +
+                                            std::to_string(process::kPatienceMs) +
+                                            " ms of its end: another process holds it open; read so far: \"" +
+                                            reader->Text() + "\"");
+            }
+        }
     }
 
 private:
     static BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }
 
+    std::string name_;
+    std::source_location where_;
     PipeReader out_;
     PipeReader error_;
     process::Guard guard_;

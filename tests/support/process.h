@@ -3,6 +3,7 @@
 // also when the test fails half-way.
 #pragma once
 
+#include "child_start.h"
 #include "receiver_window.h"
 #include "support/text.h"
 
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,13 +94,14 @@ inline std::wstring ProgramPath() { return BinFolder() + kProgramFileName; }
 // then, so a start that fails so is tried again, a bounded number of times.
 inline constexpr int kStartAttempts = 3;
 
-inline bool CreateChild(const std::wstring& path, std::wstring commandLine, bool inheritHandles, DWORD flags,
-                              STARTUPINFOW& startup, PROCESS_INFORMATION& started)
+// Starts `path` with exactly the handles in `inherited` (see StartChild), so
+// that no other child's pipe end reaches it, not even in an attempt that
+// Wine left half made.
+inline bool CreateChild(const std::wstring& path, const std::wstring& commandLine, std::span<const HANDLE> inherited,
+                        DWORD flags, STARTUPINFOW& startup, PROCESS_INFORMATION& started)
 {
     for (int attempt = 1;; ++attempt) {
-        std::wstring line = commandLine;  // CreateProcessW may write into it
-        if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, inheritHandles, flags, nullptr, nullptr,
-                           &startup, &started)) {
+        if (StartChild(path, commandLine, inherited, flags, startup, started)) {
             return true;
         }
         if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
@@ -130,7 +133,7 @@ inline Guard Start(const std::wstring& path, const StartOptions& options = {},
     }
     PROCESS_INFORMATION started{};
     const DWORD flags = options.suspended ? CREATE_SUSPENDED : 0;
-    if (!CreateChild(path, commandLine, false, flags, startup, started)) {
+    if (!CreateChild(path, commandLine, {}, flags, startup, started)) {
         FailAt(where, "CreateProcessW failed for " + text::Narrow(path) + ", error " + std::to_string(GetLastError()));
         return {};
     }
