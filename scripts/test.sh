@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds both configurations and runs every test: the host build's natively
-# (sanitizers on), the Windows build's under a private Wine with a prefix of
-# this run's own. Extra arguments go to both ctest runs (for example -R parser).
+# Installs what is missing, builds both configurations and runs every test:
+# the host build's natively (sanitizers on), the Windows build's under Wine,
+# each test in a Wine world of its own (scripts/wine-run.sh). Extra arguments
+# go to both ctest runs (for example -R parser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/tree-lock.sh
+
+scripts/install-deps.sh
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -22,4 +25,7 @@ done
 hold_lock build/host-tests -x
 ctest --preset host -j "$jobs" --timeout 900 "$@"
 hold_lock build/windows-tests -x
-scripts/wine-env.sh --fresh ctest --preset windows -j "$jobs" --timeout 900 "$@"
+# The pristine prefix that every test's world is copied from, made before
+# the tests rather than by the first of them while the others wait.
+scripts/wine-env.sh --prepare
+ctest --preset windows -j "$jobs" --timeout 900 "$@"

@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
-# wine-run.sh PROGRAM [ARG...]: how CTest runs each Windows test program. It
-# runs in the Wine session of the scripts/wine-env.sh around it, whose prefix
-# belongs to that run alone; outside such a session there is no display, no
-# server and no prefix to run in.
+# wine-run.sh PROGRAM [ARG...]: how CTest runs each Windows test program.
+# Outside a Wine session it makes one for the program alone
+# (scripts/wine-env.sh --fresh --one-cpu): a prefix, a display and a
+# wineserver of its own, on one processor, so that tests run side by side
+# without sharing a registry, a desktop or a process list. Inside one (scripts/wine-env.sh around it, which exports
+# TRACKBEACON_WINE_SCRATCH) it runs the program there. A WINEPREFIX of the
+# user's own is never used.
 #
 # A Wine process hands its Unix standard error on to the helpers it starts,
-# and they outlive it: the first program of a session that makes a window
-# starts explorer.exe for the desktop, which lives until the last program
-# using the desktop ends. Had the program written to CTest's pipes itself,
-# CTest would wait for that explorer.exe too, minutes in a full run. So the
-# program writes to a file of its own, copied to CTest as it grows until the
-# program ends.
+# and they outlive it: services that a program's first call of a kind starts
+# live until the session ends. Had the program written to CTest's pipes
+# itself, CTest would wait for those helpers too. So the program writes to a
+# file of its own, copied to CTest as it grows until the program ends.
 set -euo pipefail
 
-if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    echo "wine-run.sh: run the Windows tests inside scripts/wine-env.sh, for example" >&2
-    echo "  scripts/wine-env.sh --fresh ctest --preset windows" >&2
-    exit 2
+if [ -z "${TRACKBEACON_WINE_SCRATCH:-}" ]; then
+    exec "$(dirname "$(realpath "$0")")/wine-env.sh" --fresh --one-cpu "$0" "$@"
 fi
 
 # How often tail looks whether the program has ended.
 poll_s=0.05
-output=$(mktemp "${TRACKBEACON_WINE_SCRATCH:-${TMPDIR:-/tmp}}/wine-run.XXXXXX")
+output=$(mktemp "$TRACKBEACON_WINE_SCRATCH/wine-run.XXXXXX")
 trap 'rm -f "$output"' EXIT
 
 wine "$@" >"$output" 2>&1 </dev/null &
