@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# release.sh [--base-url URL] [DIST]
+# release.sh [--base-url URL] [--prebuilt BUILD] [DIST]
 #
 # Builds the release package in DIST (default dist/): the folder
 # TrackBeacon-<version>/ with TrackBeacon.exe, trackbeacon-tray.exe,
@@ -22,11 +22,16 @@
 # extra fields, and the manifests no date. The build goes to
 # $TRACKBEACON_RELEASE_BUILD (default build/release), a build tree of its own,
 # with $TRACKBEACON_JOBS jobs (default: the machine's processors).
+#
+# --prebuilt BUILD packages the exes of BUILD, a build tree of the windows
+# preset that is already built, instead of building: as a build of the
+# preset at any path gives the same exes, so does its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 project_url=https://github.com/trackbeacon/trackbeacon
 base_url=${TRACKBEACON_BASE_URL:-$project_url/releases/download/v{version}}
+prebuilt=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --base-url)
@@ -34,7 +39,12 @@ while [ $# -gt 0 ]; do
             base_url=$2
             shift 2
             ;;
-        -*) echo "usage: release.sh [--base-url URL] [DIST]" >&2; exit 2 ;;
+        --prebuilt)
+            [ $# -ge 2 ] || { echo "release.sh: --prebuilt needs a build tree" >&2; exit 2; }
+            prebuilt=$2
+            shift 2
+            ;;
+        -*) echo "usage: release.sh [--base-url URL] [--prebuilt BUILD] [DIST]" >&2; exit 2 ;;
         *) break ;;
     esac
 done
@@ -46,18 +56,28 @@ exes=(TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeacon-tr
 # which cannot go back to 1970).
 fixed_time=@1767225600
 
-# Linked without symbol tables (-s), the exes are a third of the size; a
-# separate strip would stamp them with the time again.
-cmake --preset windows -B "$build" -DTRACKBEACON_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status trackbeacon-tray
+if [ -n "$prebuilt" ]; then
+    build=$prebuilt
+    for exe in "${exes[@]}"; do
+        [ -f "$build/bin/$exe" ] || { echo "release.sh: $build/bin/$exe is not built" >&2; exit 1; }
+    done
+else
+    # Built as every build of the preset is, symbols and all (an older tree's
+    # -s is cleared), so that any two builds can be compared.
+    cmake --preset windows -B "$build" -DTRACKBEACON_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS= >/dev/null
+    cmake --build "$build" -j "$jobs" --target TrackBeacon trackbeacon-send trackbeacon-status trackbeacon-tray
+fi
 # The version as CMake read it from project(VERSION), as the exes carry it.
 version=$(cat "$build/res/version.txt")
 package=TrackBeacon-$version
 
 rm -rf "$dist"
 mkdir -p "$dist/$package"
+# Without their symbol tables the exes are a third of the size. Stripping
+# stamps a PE file with the time unless SOURCE_DATE_EPOCH says otherwise: 0
+# keeps the link's empty stamp.
 for exe in "${exes[@]}"; do
-    cp "$build/bin/$exe" "$dist/$package/"
+    SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o "$dist/$package/$exe" "$build/bin/$exe"
 done
 cp README.md CHANGELOG.md LICENSE "$dist/$package/"
 # The README's links lead into docs/, so the zip carries its pages too.

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# release_test.sh SOURCE_DIR WORK_DIR
+# release_test.sh SOURCE_DIR WORK_DIR BUILD_DIR
 #
-# Builds the release package twice, in two build trees at different paths,
-# and checks: the same bytes both times, manifests included; the zip's
-# entries, times and contents; the checksums; the paths release.sh prints;
-# that every exe imports system DLLs only and has the subsystem it should;
-# that the pages' links resolve inside the package; and what
-# release_content_test.py checks of the manifests. WORK_DIR/dist-a stays for
-# the schema test.
+# Builds the release package from a scratch copy of the source tree, in a
+# build tree of its own, and packages it again from BUILD_DIR, the tests' own
+# build of the same sources at other paths; then checks: the same bytes both
+# times, manifests included; the zip's entries, times and contents; the
+# checksums; the paths release.sh prints; that every exe imports system DLLs
+# only and has the subsystem it should; that the pages' links resolve inside
+# the package; and what release_content_test.py checks of the manifests.
+# WORK_DIR keeps the copy and its build (release_version_test.sh builds on
+# them) and dist-a (for the schema test).
 set -euo pipefail
 
 src=$1
 work=$2
+tests_build=$3
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/tree"
 
 failures=0
 fail() {
@@ -43,18 +46,36 @@ shell_dlls=" shell32.dll ole32.dll "
 # The apartment of the media session's thread (trackbeacon-send --follow).
 com_dlls=" ole32.dll "
 
-for run in a b; do
-    if ! TRACKBEACON_RELEASE_BUILD="$work/build-$run" \
-        "$src/scripts/release.sh" "$work/dist-$run" >"$work/release-$run.log" 2>&1; then
+# The source files only: tracked and new ones, not what .gitignore leaves out
+# (build trees, dist, installed node modules).
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 cp --parents -t "$work/tree" 2>/dev/null) ||
+        { echo "FAIL: could not copy the source tree" >&2; exit 1; }
+else
+    tar -C "$src" --exclude=./build --exclude=./dist -cf - . | tar -C "$work/tree" -xf -
+fi
+
+# a: built from the copy; b: the tests' build, packaged as it is.
+release() {
+    local run=$1
+    shift
+    if ! "$@" "$work/dist-$run" >"$work/release-$run.log" 2>&1; then
         cat "$work/release-$run.log" >&2
-        echo "FAIL: release.sh failed (build $run)" >&2
+        echo "FAIL: release.sh failed (package $run)" >&2
         exit 1
     fi
-done
+}
+release a env TRACKBEACON_RELEASE_BUILD="$work/build" "$work/tree/scripts/release.sh"
+release b "$src/scripts/release.sh" --prebuilt "$tests_build"
 dist=$work/dist-a
 zip=$dist/$package.zip
 
-# Reproducible: two builds at different paths give the same bytes.
+# Reproducible: two builds of the sources at different paths give the same
+# bytes, symbols and all, and so the same package.
+for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeacon-tray.exe; do
+    cmp -s "$work/build/bin/$exe" "$tests_build/bin/$exe" || fail "$exe differs between the two builds"
+done
 cmp -s "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" ||
     fail "the two builds differ: $(diff "$dist/SHA256SUMS" "$work/dist-b/SHA256SUMS" | tr '\n' ' ')"
 cmp -s "$zip" "$work/dist-b/$package.zip" || fail "the two zips differ"
