@@ -11,21 +11,27 @@
 # that cannot run fails this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/tree-lock.sh
 
 smoke=""
 [ "${1:-}" = "--smoke" ] && smoke="--smoke"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 host_dir=build/bench
-windows_dir=build/bench-windows
+# The Windows benchmarks are built with the windows preset's own tree: the
+# tests' build, of the same configuration, so that CI builds it once.
+windows_dir=build/windows
 log_dir=$host_dir/logs
 rows=$host_dir/rows.tsv
 
 cmake --preset bench >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap parse_once
-cmake --preset windows -B "$windows_dir" >/dev/null
+hold_lock "$windows_dir" -x
+cmake --preset windows >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
     serve_bench tracklist_bench tray_bench bridge_bench
+# Held (shared) until the benchmarks end: nobody rebuilds the exes they run.
+hold_lock "$windows_dir" -s
 
 mkdir -p "$log_dir"
 : >"$rows"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# fuzz.sh [SECONDS]: runs each fuzzer (host build) for a bounded time, seeded
+# fuzz.sh [SECONDS]: runs each fuzzer (host build) for a bounded time, all at
+# once, seeded
 # with the parser tests' payloads: the parser beside the plain reading of the
 # format, and the bridge's reading of a messenger-class announcement beside
 # TrackBeacon's own; each aborts where the two differ. Fails on any finding.
@@ -13,23 +14,43 @@ cmake --build --preset host --target notice_fuzzer messenger_fuzzer parser_seeds
 work=build/host/fuzz
 mkdir -p "$work/seeds"
 build/host/bin/parser_seeds "$work/seeds"
-for fuzzer in notice_fuzzer messenger_fuzzer; do
-    # Each keeps a corpus and findings of its own; the first one's folders
-    # keep their old names.
-    own=$work
+# fuzz_one FUZZER: runs it for the time given, with a corpus and findings of
+# its own (the first one's folders keep their old names); its log holds the
+# outcome.
+fuzz_one() {
+    local fuzzer=$1 own=$work
     [ "$fuzzer" = notice_fuzzer ] || own=$work/$fuzzer
     mkdir -p "$own/corpus" "$own/findings"
-    echo "== $fuzzer, $seconds s"
     # The dictionary's tokens let mutations reach announcements even from an
-    # empty corpus. On a finding, the line that names what differed is shown
-    # too: the stack trace after it fills the tail.
-    if ! build/host/bin/$fuzzer "$own/corpus" "$work/seeds" -dict=tests/notice_fuzzer.dict \
+    # empty corpus.
+    build/host/bin/$fuzzer "$own/corpus" "$work/seeds" -dict=tests/notice_fuzzer.dict \
         -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$own/findings/" >"$own/log" 2>&1; then
-        tail -n 15 "$own/log"
+        -artifact_prefix="$own/findings/" >"$own/log" 2>&1
+}
+
+# All at once, each on a processor of its own where there are enough.
+fuzzers=(notice_fuzzer messenger_fuzzer)
+pids=()
+for fuzzer in "${fuzzers[@]}"; do
+    echo "== $fuzzer, $seconds s"
+    fuzz_one "$fuzzer" &
+    pids+=($!)
+done
+found=0
+for index in "${!fuzzers[@]}"; do
+    fuzzer=${fuzzers[$index]}
+    own=$work
+    [ "$fuzzer" = notice_fuzzer ] || own=$work/$fuzzer
+    status=0
+    wait "${pids[$index]}" || status=$?
+    echo "== $fuzzer"
+    tail -n 15 "$own/log"
+    if [ "$status" -ne 0 ]; then
+        # On a finding, the line that names what differed is shown too: the
+        # stack trace after it fills the tail.
         grep -m 1 "differ:" "$own/log" >&2 || true
         echo "fuzz.sh: $fuzzer found an input; it is in $own/findings/" >&2
-        exit 1
+        found=1
     fi
-    tail -n 15 "$own/log"
 done
+exit "$found"
