@@ -74,9 +74,9 @@ bool MessengerSource::Start(TrackReport report)
     }
     report_ = std::move(report);
     stopping_ = false;
-    closeWindow_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    keepAhead_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (closeWindow_ == nullptr || keepAhead_ == nullptr) {
+    closeWindow_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    keepAhead_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!closeWindow_ || !keepAhead_) {
         Stop();
         return false;
     }
@@ -101,7 +101,7 @@ void MessengerSource::RunWindow(std::promise<bool>& opened)
     if (window == nullptr) {
         return;
     }
-    const HANDLE orders[kOrderCount] = {closeWindow_, keepAhead_};
+    const HANDLE orders[kOrderCount] = {closeWindow_.get(), keepAhead_.get()};
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjects(kOrderCount, orders, FALSE, INFINITE, QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0) {
@@ -162,15 +162,15 @@ void MessengerSource::ReadBlocks()
 
 void MessengerSource::KeepAhead()
 {
-    if (keepAhead_ != nullptr) {
-        SetEvent(keepAhead_);
+    if (keepAhead_) {
+        SetEvent(keepAhead_.get());
     }
 }
 
 void MessengerSource::Stop()
 {
-    if (closeWindow_ != nullptr) {
-        SetEvent(closeWindow_);
+    if (closeWindow_) {
+        SetEvent(closeWindow_.get());
     }
     if (windowThread_.joinable()) {
         windowThread_.join();
@@ -184,10 +184,6 @@ void MessengerSource::Stop()
     if (readerThread_.joinable()) {
         readerThread_.join();
     }
-    for (HANDLE* event : {&closeWindow_, &keepAhead_}) {
-        if (*event != nullptr) {
-            CloseHandle(*event);
-            *event = nullptr;
-        }
-    }
+    closeWindow_.Reset();
+    keepAhead_.Reset();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bridge_track.h"
+#include "owned.h"
 
 #include <windows.h>
 
@@ -45,8 +46,8 @@ private:
     std::thread readerThread_;
     // The window thread's orders: events rather than messages, which any
     // process could send the window.
-    HANDLE closeWindow_ = nullptr;
-    HANDLE keepAhead_ = nullptr;
+    UniqueHandle closeWindow_;
+    UniqueHandle keepAhead_;
 
     std::mutex mutex_;
     std::condition_variable blocksArrived_;

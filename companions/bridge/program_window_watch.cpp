@@ -41,7 +41,7 @@ void ProgramWindowWatch::Start(Appeared appeared)
         return;
     }
     appeared_ = std::move(appeared);
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stop_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -65,7 +65,8 @@ void ProgramWindowWatch::Run()
     const DWORD waitMs = hook != nullptr ? INFINITE : kLookAgainMs;
     std::vector<HWND> known = ProgramWindows();
     for (;;) {
-        const DWORD woken = MsgWaitForMultipleObjects(1, &stop_, FALSE, waitMs, QS_ALLINPUT);
+        const HANDLE stop = stop_.get();
+        const DWORD woken = MsgWaitForMultipleObjects(1, &stop, FALSE, waitMs, QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0) {
             break;
         }
@@ -92,14 +93,11 @@ void ProgramWindowWatch::Run()
 
 void ProgramWindowWatch::Stop()
 {
-    if (stop_ != nullptr) {
-        SetEvent(stop_);
+    if (stop_) {
+        SetEvent(stop_.get());
     }
     if (thread_.joinable()) {
         thread_.join();
     }
-    if (stop_ != nullptr) {
-        CloseHandle(stop_);
-        stop_ = nullptr;
-    }
+    stop_.Reset();
 }

@@ -3,6 +3,8 @@
 // window ahead of it again.
 #pragma once
 
+#include "owned.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -29,5 +31,5 @@ private:
 
     Appeared appeared_;
     std::thread thread_;
-    HANDLE stop_ = nullptr;
+    UniqueHandle stop_;
 };

@@ -10,26 +10,15 @@ constexpr wchar_t kGuardName[] = L"Local\\TrackBeacon.Bridge";
 
 bool SessionGuard::Take()
 {
-    if (mutex_ != nullptr) {
+    if (mutex_) {
         return true;
     }
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, kGuardName);
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, kGuardName));
     // A name held by an object of another kind, or one we may not open,
     // means another bridge as much as a mutex that exists.
-    if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (mutex != nullptr) {
-            CloseHandle(mutex);
-        }
+    if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
         return false;
     }
-    mutex_ = mutex;
+    mutex_ = std::move(mutex);
     return true;
-}
-
-void SessionGuard::Release()
-{
-    if (mutex_ != nullptr) {
-        CloseHandle(mutex_);
-        mutex_ = nullptr;
-    }
 }

@@ -1,19 +1,14 @@
 // One bridge per logon session: two would announce everything twice.
 #pragma once
 
-#include <windows.h>
+#include "owned.h"
 
 class SessionGuard {
 public:
-    SessionGuard() = default;
-    SessionGuard(const SessionGuard&) = delete;
-    SessionGuard& operator=(const SessionGuard&) = delete;
-    ~SessionGuard() { Release(); }
-
     // False when another bridge of this session holds it.
     bool Take();
-    void Release();
+    void Release() { mutex_.Reset(); }
 
 private:
-    HANDLE mutex_ = nullptr;
+    UniqueHandle mutex_;
 };

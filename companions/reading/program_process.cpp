@@ -9,8 +9,8 @@
 ProgramProcesses ProgramProcesses::Find(std::size_t maxHandles)
 {
     ProgramProcesses found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
         // Nothing listed, nothing found: as TrackBeacon's own check, but
         // looked at again soon rather than trusted.
         found.allWaitable_ = false;
@@ -18,12 +18,13 @@ ProgramProcesses ProgramProcesses::Find(std::size_t maxHandles)
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL listed = Process32FirstW(snapshot, &entry); listed; listed = Process32NextW(snapshot, &entry)) {
+    for (BOOL listed = Process32FirstW(snapshot.get(), &entry); listed;
+         listed = Process32NextW(snapshot.get(), &entry)) {
         if (!IsImageName(entry.szExeFile)) {
             continue;
         }
-        const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
-        if (process == nullptr) {
+        UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process) {
             // Gone since the snapshot (no such process), or not ours to
             // open: the latter runs.
             if (GetLastError() != ERROR_INVALID_PARAMETER) {
@@ -34,46 +35,26 @@ ProgramProcesses ProgramProcesses::Find(std::size_t maxHandles)
         }
         // A process that has ended may stay listed while handles to it are
         // open elsewhere.
-        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) {
-            CloseHandle(process);
+        if (WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
             continue;
         }
         found.running_ = true;
-        if (found.handles_.size() < maxHandles) {
-            found.handles_.push_back(process);
+        if (found.processes_.size() < maxHandles) {
+            found.processes_.push_back(std::move(process));
         } else {
-            CloseHandle(process);
             found.allWaitable_ = false;
         }
     }
-    CloseHandle(snapshot);
     return found;
 }
 
-ProgramProcesses::ProgramProcesses(ProgramProcesses&& other) noexcept
-    : running_(other.running_), allWaitable_(other.allWaitable_), handles_(std::exchange(other.handles_, {}))
+std::vector<HANDLE> ProgramProcesses::handles() const
 {
-}
-
-ProgramProcesses& ProgramProcesses::operator=(ProgramProcesses&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        running_ = other.running_;
-        allWaitable_ = other.allWaitable_;
-        handles_ = std::exchange(other.handles_, {});
+    std::vector<HANDLE> handles;
+    for (const UniqueHandle& process : processes_) {
+        handles.push_back(process.get());
     }
-    return *this;
-}
-
-ProgramProcesses::~ProgramProcesses() { Close(); }
-
-void ProgramProcesses::Close()
-{
-    for (const HANDLE process : handles_) {
-        CloseHandle(process);
-    }
-    handles_.clear();
+    return handles;
 }
 
 bool IsProgramRunning()

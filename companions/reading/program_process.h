@@ -3,6 +3,8 @@
 // check uses.
 #pragma once
 
+#include "owned.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -15,26 +17,18 @@ public:
     // Looks at every process; keeps at most maxHandles handles.
     static ProgramProcesses Find(std::size_t maxHandles);
 
-    ProgramProcesses() = default;
-    ProgramProcesses(const ProgramProcesses&) = delete;
-    ProgramProcesses& operator=(const ProgramProcesses&) = delete;
-    ProgramProcesses(ProgramProcesses&& other) noexcept;
-    ProgramProcesses& operator=(ProgramProcesses&& other) noexcept;
-    ~ProgramProcesses();
-
     bool running() const { return running_; }
     // False when a copy runs that no handle here waits for (one of another
     // user that cannot be opened, or more copies than handles): its end is
     // then noticed only by looking again.
     bool allWaitable() const { return allWaitable_; }
-    const std::vector<HANDLE>& handles() const { return handles_; }
+    // The handles to wait on, owned here.
+    std::vector<HANDLE> handles() const;
 
 private:
-    void Close();
-
     bool running_ = false;
     bool allWaitable_ = true;
-    std::vector<HANDLE> handles_;
+    std::vector<UniqueHandle> processes_;
 };
 
 bool IsProgramRunning();

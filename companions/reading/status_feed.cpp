@@ -16,41 +16,24 @@ constexpr std::size_t kMaxProcessHandles = MAXIMUM_WAIT_OBJECTS - kWaitSlotsForK
 // The status key and the key above it, each armed for its next change.
 class KeyWatch {
 public:
-    KeyWatch()
-        : keyEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          parentEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
-    {
-    }
-    KeyWatch(const KeyWatch&) = delete;
-    KeyWatch& operator=(const KeyWatch&) = delete;
-    ~KeyWatch()
-    {
-        Close();
-        for (const HANDLE event : {keyEvent_, parentEvent_}) {
-            if (event != nullptr) {
-                CloseHandle(event);
-            }
-        }
-    }
-
-    bool armed() const { return parent_ != nullptr; }
+    bool armed() const { return static_cast<bool>(parent_); }
 
     // Both are armed before the read, so that a change made while reading
     // wakes the next round. False when the registry cannot be watched.
     bool Arm()
     {
         Close();
-        if (keyEvent_ == nullptr || parentEvent_ == nullptr ||
-            RegOpenKeyExW(HKEY_CURRENT_USER, kParentKeyPath, 0, KEY_NOTIFY, &parent_) != ERROR_SUCCESS) {
-            parent_ = nullptr;
+        if (!keyEvent_ || !parentEvent_ ||
+            RegOpenKeyExW(HKEY_CURRENT_USER, kParentKeyPath, 0, KEY_NOTIFY, parent_.Receive()) != ERROR_SUCCESS) {
+            parent_.Release();
             return false;
         }
-        if (!ArmKey(parent_, REG_NOTIFY_CHANGE_NAME, parentEvent_)) {
+        if (!ArmKey(parent_.get(), REG_NOTIFY_CHANGE_NAME, parentEvent_.get())) {
             Close();
             return false;
         }
         key_ = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
-        if (key_ != nullptr && !ArmKey(key_, kValueChanges, keyEvent_)) {
+        if (key_ && !ArmKey(key_.get(), kValueChanges, keyEvent_.get())) {
             Close();
             return false;
         }
@@ -61,38 +44,34 @@ public:
     // (its writes go on and will signal again).
     std::optional<KeyRead> Read(HANDLE stopEvent) const
     {
-        if (key_ == nullptr) {
+        if (!key_) {
             return KeyRead{};
         }
-        return ReadArmedKey(key_, keyEvent_, stopEvent);
+        return ReadArmedKey(key_.get(), keyEvent_.get(), stopEvent);
     }
 
     // The events a wait adds while armed.
     void AddEvents(std::vector<HANDLE>& events) const
     {
-        if (parent_ != nullptr) {
-            events.push_back(parentEvent_);
+        if (parent_) {
+            events.push_back(parentEvent_.get());
         }
-        if (key_ != nullptr) {
-            events.push_back(keyEvent_);
+        if (key_) {
+            events.push_back(keyEvent_.get());
         }
     }
 
     void Close()
     {
-        for (HKEY* key : {&key_, &parent_}) {
-            if (*key != nullptr) {
-                RegCloseKey(*key);
-                *key = nullptr;
-            }
-        }
+        key_.Reset();
+        parent_.Reset();
     }
 
 private:
-    HANDLE keyEvent_;
-    HANDLE parentEvent_;
-    HKEY key_ = nullptr;
-    HKEY parent_ = nullptr;
+    UniqueHandle keyEvent_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    UniqueHandle parentEvent_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    RegistryKey key_;
+    RegistryKey parent_;
 };
 
 }  // namespace
@@ -134,7 +113,8 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
         std::vector<HANDLE> events{stopEvent};
         keys.AddEvents(events);
         const std::size_t firstProgram = events.size();
-        events.insert(events.end(), programs.handles().begin(), programs.handles().end());
+        const std::vector<HANDLE> programEnds = programs.handles();
+        events.insert(events.end(), programEnds.begin(), programEnds.end());
         DWORD timeoutMs = INFINITE;
         if (!keys.armed()) {
             timeoutMs = kWatchRetryMs;

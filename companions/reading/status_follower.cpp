@@ -7,11 +7,11 @@ bool StatusFollower::Start(Show show)
     if (thread_.joinable()) {
         return false;
     }
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stopEvent_ == nullptr) {
+    stopEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopEvent_) {
         return false;
     }
-    thread_ = std::thread([stopEvent = stopEvent_, show = std::move(show)] {
+    thread_ = std::thread([stopEvent = stopEvent_.get(), show = std::move(show)] {
         FollowStatus(stopEvent, [&show](const StatusReport& report) {
             show(report);
             return true;
@@ -23,11 +23,8 @@ bool StatusFollower::Start(Show show)
 void StatusFollower::Stop()
 {
     if (thread_.joinable()) {
-        SetEvent(stopEvent_);
+        SetEvent(stopEvent_.get());
         thread_.join();
     }
-    if (stopEvent_ != nullptr) {
-        CloseHandle(stopEvent_);
-        stopEvent_ = nullptr;
-    }
+    stopEvent_.Reset();
 }

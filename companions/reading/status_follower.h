@@ -3,6 +3,7 @@
 // on to the server, its icon or its tracklist.
 #pragma once
 
+#include "owned.h"
 #include "status_report.h"
 
 #include <windows.h>
@@ -26,6 +27,6 @@ public:
     void Stop();
 
 private:
-    HANDLE stopEvent_ = nullptr;
+    UniqueHandle stopEvent_;
     std::thread thread_;
 };

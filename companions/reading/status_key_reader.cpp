@@ -117,11 +117,11 @@ bool ReadFlag(HKEY key, std::wstring& fault)
 
 }  // namespace
 
-HKEY OpenStatusKey(REGSAM access)
+RegistryKey OpenStatusKey(REGSAM access)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStatusKeyPath, 0, access, &key) != ERROR_SUCCESS) {
-        return nullptr;
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStatusKeyPath, 0, access, key.Receive()) != ERROR_SUCCESS) {
+        key.Release();
     }
     return key;
 }

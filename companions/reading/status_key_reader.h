@@ -2,6 +2,7 @@
 // would: it only opens the key for reading.
 #pragma once
 
+#include "owned.h"
 #include "track_status.h"
 
 #include <windows.h>
@@ -9,8 +10,8 @@
 #include <optional>
 #include <string>
 
-// Opens HKCU\SOFTWARE\TrackBeacon with the given access; null when missing.
-HKEY OpenStatusKey(REGSAM access);
+// Opens HKCU\SOFTWARE\TrackBeacon with the given access; none when missing.
+RegistryKey OpenStatusKey(REGSAM access);
 
 // One pass over the four values of an open key. "Playing" must be a 4-byte
 // REG_DWORD and the three texts strings; a value that is missing or of

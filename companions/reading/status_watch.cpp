@@ -35,18 +35,14 @@ std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event, HANDLE stopEvent)
 
 std::optional<StatusReport> ReadStatusReport()
 {
-    const HKEY key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
-    if (key == nullptr) {
+    const RegistryKey key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
+    if (!key) {
         return StatusReport{StatusRead{}, IsProgramRunning(), std::nullopt};
     }
     std::optional<KeyRead> settled;
-    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (event != nullptr && ArmKey(key, kValueChanges, event)) {
-        settled = ReadArmedKey(key, event);
-    }
-    RegCloseKey(key);
-    if (event != nullptr) {
-        CloseHandle(event);
+    const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (event && ArmKey(key.get(), kValueChanges, event.get())) {
+        settled = ReadArmedKey(key.get(), event.get());
     }
     if (!settled.has_value()) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "program_windows.h"
 
 #include "instance_check.h"
+#include "owned.h"
 #include "receiver_window.h"
 
 #include <tlhelp32.h>
@@ -22,18 +23,18 @@ constexpr DWORD kImagePathUnits = 32768;
 std::vector<DWORD> ListedProgramIds()
 {
     std::vector<DWORD> ids;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
         return ids;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL listed = Process32FirstW(snapshot, &entry); listed; listed = Process32NextW(snapshot, &entry)) {
+    for (BOOL listed = Process32FirstW(snapshot.get(), &entry); listed;
+         listed = Process32NextW(snapshot.get(), &entry)) {
         if (IsImageName(entry.szExeFile)) {
             ids.push_back(entry.th32ProcessID);
         }
     }
-    CloseHandle(snapshot);
     return ids;
 }
 
@@ -41,14 +42,13 @@ std::vector<DWORD> ListedProgramIds()
 // a copy of it; nothing when the process cannot be asked.
 std::optional<bool> AskedWhetherProgram(DWORD processId)
 {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) {
         return std::nullopt;
     }
     std::wstring path(kImagePathUnits, L'\0');
     DWORD unitCount = kImagePathUnits;
-    const BOOL named = QueryFullProcessImageNameW(process, 0, path.data(), &unitCount);
-    CloseHandle(process);
+    const BOOL named = QueryFullProcessImageNameW(process.get(), 0, path.data(), &unitCount);
     if (!named) {
         return std::nullopt;
     }

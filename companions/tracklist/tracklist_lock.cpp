@@ -12,19 +12,16 @@ LockedFile::~LockedFile()
         OVERLAPPED place{};
         place.Offset = static_cast<DWORD>(kLockByteOffset);
         place.OffsetHigh = static_cast<DWORD>(kLockByteOffset >> 32);
-        UnlockFileEx(file_, 0, 1, 0, &place);
-    }
-    if (file_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(file_);
+        UnlockFileEx(file_.get(), 0, 1, 0, &place);
     }
 }
 
 DWORD LockedFile::Open(const std::wstring& path, Use use)
 {
     const bool append = use == Use::Append;
-    file_ = CreateFileW(path.c_str(), append ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, kShareAll, nullptr,
-                        append ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
+    file_.Reset(CreateFileW(path.c_str(), append ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, kShareAll, nullptr,
+                            append ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) {
         return GetLastError();
     }
     // Readers share the lock among themselves; a round of appends has it alone.
@@ -34,7 +31,7 @@ DWORD LockedFile::Open(const std::wstring& path, Use use)
         OVERLAPPED place{};
         place.Offset = static_cast<DWORD>(kLockByteOffset);
         place.OffsetHigh = static_cast<DWORD>(kLockByteOffset >> 32);
-        if (LockFileEx(file_, flags, 0, 1, 0, &place)) {
+        if (LockFileEx(file_.get(), flags, 0, 1, 0, &place)) {
             locked_ = true;
             return ERROR_SUCCESS;
         }

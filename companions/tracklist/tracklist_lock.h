@@ -6,6 +6,8 @@
 // so that other programs can read, rename or delete it all the while.
 #pragma once
 
+#include "owned.h"
+
 #include <windows.h>
 
 #include <string>
@@ -30,9 +32,9 @@ public:
     // it. ERROR_SUCCESS, or why the file cannot be had now.
     DWORD Open(const std::wstring& path, Use use);
 
-    HANDLE handle() const { return file_; }
+    HANDLE handle() const { return file_.get(); }
 
 private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    UniqueHandle file_;
     bool locked_ = false;
 };

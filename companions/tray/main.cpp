@@ -1,6 +1,7 @@
 // trackbeacon-tray: TrackBeacon in the notification area. It keeps
 // TrackBeacon.exe running, serves the overlay and the chat-bot address, and
 // passes on what players announce, with no window but its icon.
+#include "owned.h"
 #include "tray_app.h"
 #include "tray_instance.h"
 #include "tray_options.h"
@@ -23,12 +24,11 @@ constexpr wchar_t kMessagePrefix[] = L"trackbeacon-tray: ";
 std::vector<std::wstring> CommandLineArguments()
 {
     int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    const LocalMemory<wchar_t**> words(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::wstring> arguments;
-    for (int index = 1; words != nullptr && index < count; ++index) {
-        arguments.emplace_back(words[index]);
+    for (int index = 1; words && index < count; ++index) {
+        arguments.emplace_back(words.get()[index]);
     }
-    LocalFree(words);
     return arguments;
 }
 

@@ -1,5 +1,7 @@
 #include "own_path.h"
 
+#include "owned.h"
+
 #include <windows.h>
 
 namespace {
@@ -26,18 +28,19 @@ std::wstring ModulePath()
 std::wstring OwnExePath()
 {
     const std::wstring module = ModulePath();
-    const HANDLE file = CreateFileW(module.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const UniqueHandle file(CreateFileW(module.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return module;
     }
     std::wstring path(MAX_PATH, L'\0');
-    DWORD unitCount = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    DWORD unitCount =
+        GetFinalPathNameByHandleW(file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
     if (unitCount >= path.size()) {
         path.resize(unitCount);
-        unitCount = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        unitCount =
+            GetFinalPathNameByHandleW(file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
     }
-    CloseHandle(file);
     if (unitCount == 0 || unitCount >= path.size()) {
         return module;
     }

@@ -41,22 +41,16 @@ ProgramKeeper::~ProgramKeeper() { Release(); }
 
 void ProgramKeeper::Release()
 {
-    if (endWait_ != nullptr) {
-        // Waits for a callback that is already running, so that ended_ is
-        // never called after this.
-        UnregisterWaitEx(endWait_, INVALID_HANDLE_VALUE);
-        endWait_ = nullptr;
-    }
-    if (started_ != nullptr) {
-        CloseHandle(started_);
-        started_ = nullptr;
-        startedId_ = 0;
-    }
+    // A callback that is already running is waited for, so that ended_ is
+    // never called after this.
+    endWait_.Reset();
+    started_.Reset();
+    startedId_ = 0;
 }
 
 DWORD ProgramKeeper::StartedId() const
 {
-    return started_ != nullptr && WaitForSingleObject(started_, 0) == WAIT_TIMEOUT ? startedId_ : 0;
+    return started_ && WaitForSingleObject(started_.get(), 0) == WAIT_TIMEOUT ? startedId_ : 0;
 }
 
 KeepOutcome ProgramKeeper::Keep()
@@ -84,11 +78,11 @@ KeepOutcome ProgramKeeper::Keep()
                         folder.c_str(), &startup, &info)) {
         return {KeepState::StartFailed, kRestartIntervalMs, GetLastError()};
     }
-    CloseHandle(info.hThread);
-    started_ = info.hProcess;
+    const UniqueHandle thread(info.hThread);
+    started_.Reset(info.hProcess);
     startedId_ = info.dwProcessId;
     if (ended_) {
-        RegisterWaitForSingleObject(&endWait_, started_, OnStartedEnded, &ended_, INFINITE,
+        RegisterWaitForSingleObject(endWait_.Receive(), started_.get(), OnStartedEnded, &ended_, INFINITE,
                                     WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD);
     }
     return {KeepState::Started};
@@ -96,19 +90,16 @@ KeepOutcome ProgramKeeper::Keep()
 
 void ProgramKeeper::EndStarted()
 {
-    if (endWait_ != nullptr) {
-        UnregisterWaitEx(endWait_, INVALID_HANDLE_VALUE);
-        endWait_ = nullptr;
-    }
+    endWait_.Reset();
     if (StartedId() != 0) {
         WindowSearch search{startedId_, {}};
         EnumWindows(CollectReceiverWindow, reinterpret_cast<LPARAM>(&search));
         for (const HWND window : search.windows) {
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
-        if (WaitForSingleObject(started_, kProgramCloseWaitMs) != WAIT_OBJECT_0) {
-            TerminateProcess(started_, 0);
-            WaitForSingleObject(started_, kProgramCloseWaitMs);
+        if (WaitForSingleObject(started_.get(), kProgramCloseWaitMs) != WAIT_OBJECT_0) {
+            TerminateProcess(started_.get(), 0);
+            WaitForSingleObject(started_.get(), kProgramCloseWaitMs);
         }
     }
     Release();

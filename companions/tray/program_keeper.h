@@ -4,6 +4,8 @@
 // a copy runs. On request it ends the copy it started itself, and only that.
 #pragma once
 
+#include "owned.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -54,9 +56,10 @@ private:
 
     std::wstring programPath_;
     std::function<void()> ended_;
-    HANDLE started_ = nullptr;
+    UniqueHandle started_;
     DWORD startedId_ = 0;
-    HANDLE endWait_ = nullptr;
+    // Ended before started_ is closed: the wait is on that handle.
+    RegisteredWait endWait_;
     ULONGLONG lastStartTick_ = 0;
     bool everStarted_ = false;
 };

@@ -6,23 +6,15 @@ constexpr DWORD kFindPollMs = 50;
 
 }  // namespace
 
-TrayInstance::~TrayInstance()
-{
-    if (mutex_ != nullptr) {
-        CloseHandle(mutex_);
-    }
-}
-
 bool TrayInstance::Claim()
 {
-    mutex_ = CreateMutexW(nullptr, FALSE, kTrayInstanceName);
-    if (mutex_ == nullptr) {
+    mutex_.Reset(CreateMutexW(nullptr, FALSE, kTrayInstanceName));
+    if (!mutex_) {
         // Not even a name to hold: better one tray too many than none.
         return true;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex_);
-        mutex_ = nullptr;
+        mutex_.Reset();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // show itself, and ends.
 #pragma once
 
+#include "owned.h"
 #include "tray_window.h"
 
 #include <windows.h>
@@ -16,16 +17,11 @@ inline constexpr DWORD kFindRunningTrayMs = 5000;
 
 class TrayInstance {
 public:
-    TrayInstance() = default;
-    TrayInstance(const TrayInstance&) = delete;
-    TrayInstance& operator=(const TrayInstance&) = delete;
-    ~TrayInstance();
-
     // False when another tray of this session holds the name.
     bool Claim();
 
 private:
-    HANDLE mutex_ = nullptr;
+    UniqueHandle mutex_;
 };
 
 // Asks the running tray to show itself. False when its window did not

@@ -66,17 +66,10 @@ const MenuCommand* FindMenuCommand(UINT id)
     return found == kCommands.end() ? nullptr : &*found;
 }
 
-TrayMenu::~TrayMenu()
-{
-    if (menu_ != nullptr) {
-        DestroyMenu(menu_);
-    }
-}
-
 bool TrayMenu::Load(HINSTANCE instance)
 {
-    menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(ID_TRAY_MENU));
-    popup_ = menu_ != nullptr ? GetSubMenu(menu_, 0) : nullptr;
+    menu_.Reset(LoadMenuW(instance, MAKEINTRESOURCEW(ID_TRAY_MENU)));
+    popup_ = menu_ ? GetSubMenu(menu_.get(), 0) : nullptr;
     if (popup_ == nullptr) {
         return false;
     }

@@ -3,6 +3,8 @@
 // menu of tray.rc.
 #pragma once
 
+#include "owned.h"
+
 #include <windows.h>
 
 #include <map>
@@ -32,11 +34,6 @@ const MenuCommand* FindMenuCommand(UINT id);
 // given another text for a while gets its own back.
 class TrayMenu {
 public:
-    TrayMenu() = default;
-    TrayMenu(const TrayMenu&) = delete;
-    TrayMenu& operator=(const TrayMenu&) = delete;
-    ~TrayMenu();
-
     bool Load(HINSTANCE instance);
     // Sets each item as its command's look says.
     void Apply(const TrayApp& tray);
@@ -48,7 +45,7 @@ public:
     void Show(HWND window, POINT at) const;
 
 private:
-    HMENU menu_ = nullptr;
-    HMENU popup_ = nullptr;
+    OwnedMenu menu_;
+    HMENU popup_ = nullptr;  // a part of menu_
     std::map<UINT, std::wstring> texts_;
 };

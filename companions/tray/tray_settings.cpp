@@ -1,5 +1,7 @@
 #include "tray_settings.h"
 
+#include "owned.h"
+
 #include <windows.h>
 
 namespace {
@@ -26,27 +28,24 @@ bool WriteFlag(HKEY key, const wchar_t* name, bool flag)
 TraySettings LoadTraySettings()
 {
     TraySettings settings;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
         return settings;
     }
-    settings.followMedia = ReadFlag(key, kFollowMediaValue, settings.followMedia);
-    settings.passOn = ReadFlag(key, kPassOnValue, settings.passOn);
-    settings.keepTracklist = ReadFlag(key, kKeepTracklistValue, settings.keepTracklist);
-    RegCloseKey(key);
+    settings.followMedia = ReadFlag(key.get(), kFollowMediaValue, settings.followMedia);
+    settings.passOn = ReadFlag(key.get(), kPassOnValue, settings.passOn);
+    settings.keepTracklist = ReadFlag(key.get(), kKeepTracklistValue, settings.keepTracklist);
     return settings;
 }
 
 bool SaveTraySettings(const TraySettings& settings)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    RegistryKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kTraySettingsKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
                         nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    const bool written = WriteFlag(key, kFollowMediaValue, settings.followMedia) &&
-                         WriteFlag(key, kPassOnValue, settings.passOn) &&
-                         WriteFlag(key, kKeepTracklistValue, settings.keepTracklist);
-    RegCloseKey(key);
-    return written;
+    return WriteFlag(key.get(), kFollowMediaValue, settings.followMedia) &&
+           WriteFlag(key.get(), kPassOnValue, settings.passOn) &&
+           WriteFlag(key.get(), kKeepTracklistValue, settings.keepTracklist);
 }

@@ -1,5 +1,7 @@
 #include "usage_output.h"
 
+#include "owned.h"
+
 #include <string>
 
 namespace {
@@ -27,12 +29,11 @@ void WriteUsageText(DWORD standardStream, std::wstring_view text)
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
         return;
     }
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
+    const UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (console) {
         DWORD written = 0;
-        WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(console);
+        WriteConsoleW(console.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
     FreeConsole();
 }

@@ -12,15 +12,16 @@ import sys
 # Each room and the rooms it may lean on. A surface (commands/..., tray) is
 # never in another's list.
 ROOMS = {
-    "console": set(),
-    "reading": set(),
-    "sending": set(),
-    "tracklist": {"reading", "console"},
-    "bridge": {"sending"},
-    "server": {"reading", "console", "tracklist"},
-    "commands/send": {"sending", "console", "bridge"},
-    "commands/status": {"reading", "console", "server", "tracklist"},
-    "tray": {"reading", "console", "sending", "bridge", "server", "tracklist"},
+    "handles": set(),
+    "console": {"handles"},
+    "reading": {"handles"},
+    "sending": {"handles"},
+    "tracklist": {"handles", "reading", "console"},
+    "bridge": {"handles", "sending"},
+    "server": {"handles", "reading", "console", "tracklist"},
+    "commands/send": {"handles", "sending", "console", "bridge"},
+    "commands/status": {"handles", "reading", "console", "server", "tracklist"},
+    "tray": {"handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
 }
 # Below every room: TrackBeacon's own parser and shell, which say what an
 # announcement, the window class and a TrackBeacon process are.

@@ -157,8 +157,8 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
         SCOPED_TRACE(row.name);
         status_key::Delete();
         status_values::Write(row.start);
-        const HKEY key = OpenStatusKey(KEY_QUERY_VALUE);
-        ASSERT_NE(key, nullptr);
+        const RegistryKey key = OpenStatusKey(KEY_QUERY_VALUE);
+        ASSERT_TRUE(key);
         std::size_t readCount = 0;
         std::vector<StatusRead> seen;
         const auto result = ReadSettled(
@@ -167,11 +167,10 @@ TEST(SettledRead, RealKeyChangedBetweenReadsGivesTheFinishedUpdate)
                     Apply(row.steps[readCount]);
                 }
                 ++readCount;
-                seen.push_back(ReadStatusValues(key));
+                seen.push_back(ReadStatusValues(key.get()));
                 return seen.back();
             },
             [] { return false; });
-        RegCloseKey(key);
         ASSERT_TRUE(result.has_value()) << "the reads never agreed";
         EXPECT_TRUE(*result == row.expected) << "settled on a state other than the finished update, title \""
                                              << text::Narrow(result->status.title) << "\"";

@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "owned.h"
+
 #include <windows.h>
 
 namespace {
@@ -19,9 +21,9 @@ std::wstring TemporaryPath(const std::wstring& path)
 
 DWORD WriteWholeFile(const std::wstring& path, std::string_view bytes)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return GetLastError();
     }
     DWORD error = ERROR_SUCCESS;
@@ -29,7 +31,7 @@ DWORD WriteWholeFile(const std::wstring& path, std::string_view bytes)
         constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 20;
         const std::size_t pieceBytes = bytes.size() < kMaxPieceBytes ? bytes.size() : kMaxPieceBytes;
         DWORD writtenBytes = 0;
-        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(pieceBytes), &writtenBytes, nullptr)) {
+        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(pieceBytes), &writtenBytes, nullptr)) {
             error = GetLastError();
         } else if (writtenBytes == 0) {
             error = ERROR_WRITE_FAULT;
@@ -38,10 +40,9 @@ DWORD WriteWholeFile(const std::wstring& path, std::string_view bytes)
     }
     // On disk before it takes the target's place, so that a crash leaves the
     // old text or the new one.
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) {
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) {
         error = GetLastError();
     }
-    CloseHandle(file);
     return error;
 }
 

@@ -5,6 +5,7 @@
 #include "console_text.h"
 #include "error_words.h"
 #include "kept_file.h"
+#include "owned.h"
 #include "serve_mode.h"
 #include "status_arguments.h"
 #include "status_feed.h"
@@ -133,8 +134,9 @@ int ShowAtEachChange(const StatusArguments& arguments)
 {
     // Set by Ctrl+C, Ctrl+Break or the console's closing: the watcher ends
     // between two writes, so that no temporary file is left beside the target.
-    const HANDLE stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stopEvent == nullptr) {
+    const UniqueHandle stopAsked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE stopEvent = stopAsked.get();
+    if (!stopAsked) {
         WriteError(kMessagePrefix + std::wstring(L"cannot watch (no event)\n"));
         return kExitFailure;
     }

@@ -2,6 +2,7 @@
 
 #include "console_stop.h"
 #include "console_text.h"
+#include "owned.h"
 #include "server_runner.h"
 #include "status_follower.h"
 #include "tracklist_keeper.h"
@@ -64,7 +65,8 @@ int ServeStatus(const StatusArguments& arguments)
     // A close lets the streams close before the process ends.
     ConsoleStop consoleStop([&runner] { runner.RequestStop(); });
 
-    HANDLE firstReport = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const UniqueHandle firstReportEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE firstReport = firstReportEvent.get();
     StatusFollower follower;
     follower.Start([&runner, &tracklist, firstReport](const StatusReport& report) {
         runner.Publish(report);
@@ -84,6 +86,5 @@ int ServeStatus(const StatusArguments& arguments)
         exitCode = kExitFailure;
     }
     follower.Stop();
-    CloseHandle(firstReport);
     return exitCode;
 }
