@@ -161,9 +161,11 @@ TEST_F(TracklistKeeperTest, LinesWaitWhileTheFolderIsGoneAndAreWrittenWhenItIsBa
 
     // Back: written by the retry, without another status.
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    // The notice follows the write: both are waited for.
     const bool written = process::PollWithin(
         static_cast<DWORD>(std::chrono::milliseconds(kRetryInterval).count()) + process::kPatienceMs,
-        [&] { return keeper.WaitingCount() == 0; }, "the waiting lines were not written");
+        [&] { return keeper.WaitingCount() == 0 && told_.Kinds().size() > 1; },
+        "the waiting lines were not written, or not said to be");
     EXPECT_TRUE(written);
     EXPECT_EQ(files::ReadWholeFile(options.path), FileStart() + LineRecord(Numbered(0)) + LineRecord(Numbered(1)));
     EXPECT_EQ(told_.Kinds(),

@@ -18,18 +18,31 @@ function openStream(url) {
     });
 }
 
-// Opens streams of `url` until the server refuses one (503): the server is
-// then full. `release()` closes every one of them.
+// Opens streams of `url` until the server refuses them (503) for
+// kFullForMs on end: the server is then full. A refusal alone is not proof:
+// a page that a test has just closed may hold a stream of the server's for a
+// moment more, until the server sees its end. `release()` closes every one.
+const kFullForMs = 2000;
+const kRetryMs = 200;
+
 export async function fillEventStreams(url) {
     const open = [];
     const release = () => open.splice(0).forEach((stream) => stream.close());
     try {
+        let refusedSince = null;
         for (let count = 0; count < kMostStreams; ++count) {
             const stream = await openStream(url);
-            open.push(stream);
             if (stream.status === 503) {
-                return { heldCount: open.length - 1, release };
+                stream.close();
+                refusedSince ??= Date.now();
+                if (Date.now() - refusedSince >= kFullForMs) {
+                    return { heldCount: open.length, release };
+                }
+                await new Promise((resolve) => setTimeout(resolve, kRetryMs));
+                continue;
             }
+            open.push(stream);
+            refusedSince = null;
             if (stream.status !== 200) {
                 throw new Error(`stream ${count} of ${url} was answered ${stream.status}`);
             }
