@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# wine-env.sh --fresh [--one-cpu] COMMAND [ARG...]
-# wine-env.sh PREFIX [--one-cpu] COMMAND [ARG...]
+# wine-env.sh --fresh [--few-cpus] COMMAND [ARG...]
+# wine-env.sh PREFIX [--few-cpus] COMMAND [ARG...]
 #
 # Runs COMMAND in a Wine world of its own: a Wine prefix, a private Xvfb on a
 # free display (Wine's user32 needs one even for hidden windows), one
@@ -17,7 +17,7 @@
 # when Wine changes) under a lock that other runs wait on, with the settings
 # of a test prefix in it. wine-env.sh --prepare makes it and does nothing else.
 #
-# --one-cpu keeps the whole world to one processor (keep_to_one_cpu says
+# --few-cpus keeps the whole world to two processors (keep_to_few_cpus says
 # why): what the tests ask for, which are about what happens, not how fast.
 #
 # PREFIX instead keeps a prefix across runs (created and initialised on first
@@ -33,8 +33,8 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: wine-env.sh --fresh [--one-cpu] COMMAND [ARG...]" >&2
-    echo "       wine-env.sh PREFIX [--one-cpu] COMMAND [ARG...]" >&2
+    echo "usage: wine-env.sh --fresh [--few-cpus] COMMAND [ARG...]" >&2
+    echo "       wine-env.sh PREFIX [--few-cpus] COMMAND [ARG...]" >&2
     echo "       wine-env.sh --prepare" >&2
     exit 2
 }
@@ -182,7 +182,7 @@ fi
 
 prepare_only=""
 fresh=""
-one_cpu=""
+few_cpus=""
 case "${1:-}" in
     --prepare) [ $# -eq 1 ] || usage; prepare_only=1; fresh=1 ;;
     --fresh) [ $# -ge 2 ] || usage; fresh=1 ;;
@@ -197,8 +197,8 @@ if [ -z "$fresh" ]; then
     esac
 fi
 shift
-if [ "${1:-}" = "--one-cpu" ]; then
-    one_cpu=1
+if [ "${1:-}" = "--few-cpus" ]; then
+    few_cpus=1
     shift
     [ $# -ge 1 ] || usage
 fi
@@ -272,15 +272,17 @@ make_pristine() {
     mv "$pristine.new" "$pristine"
 }
 
-# Keeps the run, and so every process of its world, to one of the processors
-# it may use, one that no other such run holds if there is one. Wine's
-# processes of one world talk to each other all the time (a sender, the
-# wineserver, a receiver, for every message), and on the machines this
+# Keeps the run, and so every process of its world, to two of the
+# processors it may use, two that no other such run holds if there are any.
+# Wine's processes of one world talk to each other all the time (a sender,
+# the wineserver, a receiver, for every message), and on the machines this
 # project is built on a wake-up on another processor costs much more than a
 # switch on the same one: 100,000 announcements to TrackBeacon took 19 s on
-# one processor and 140 s on four.
-keep_to_one_cpu() {
-    local allowed ranges range first last cpu cpus=()
+# one processor, 32 s on two and 140 s on four. Two rather than one, so that
+# a test that keeps one busy (a reader as fast as it can, a browser) leaves
+# the other to the rest.
+keep_to_few_cpus() {
+    local allowed ranges range first last cpu cpus=() pair
     allowed=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
     IFS=, read -r -a ranges <<<"$allowed"
     for range in "${ranges[@]}"; do
@@ -290,16 +292,21 @@ keep_to_one_cpu() {
             cpus+=("$cpu")
         done
     done
+    [ ${#cpus[@]} -gt 2 ] || return 0
+    local pairs=()
+    for ((index = 0; index < ${#cpus[@]}; index += 2)); do
+        pairs+=("${cpus[index]}${cpus[index + 1]:+,${cpus[index + 1]}}")
+    done
     # Held until every process of the run has ended.
-    for cpu in "${cpus[@]}"; do
-        exec {cpu_lock}>"$wine_root/cpu-$cpu.lock"
+    for pair in "${pairs[@]}"; do
+        exec {cpu_lock}>"$wine_root/cpus-$pair.lock"
         if flock -n "$cpu_lock"; then
-            taskset -cp "$cpu" $$ >/dev/null
+            taskset -cp "$pair" $$ >/dev/null
             return
         fi
         exec {cpu_lock}>&-
     done
-    taskset -cp "${cpus[$((RANDOM % ${#cpus[@]}))]}" $$ >/dev/null
+    taskset -cp "${pairs[$((RANDOM % ${#pairs[@]}))]}" $$ >/dev/null
 }
 
 # The run's prefix: the pristine one's files copied, its DLL folders linked.
@@ -346,7 +353,7 @@ exec 9>&-
 mkdir -p "$prefix"
 export WINEPREFIX="$prefix"
 
-[ -z "$one_cpu" ] || keep_to_one_cpu
+[ -z "$few_cpus" ] || keep_to_few_cpus
 
 busy_server=$(server_holding "$prefix")
 [ -z "$busy_server" ] || refuse_busy_prefix "$busy_server"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # wine-run.sh PROGRAM [ARG...]: how CTest runs each Windows test program.
 # Outside a Wine session it makes one for the program alone
-# (scripts/wine-env.sh --fresh --one-cpu): a prefix, a display and a
-# wineserver of its own, on one processor, so that tests run side by side
+# (scripts/wine-env.sh --fresh --few-cpus): a prefix, a display and a
+# wineserver of its own, on two processors, so that tests run side by side
 # without sharing a registry, a desktop or a process list. Inside one (scripts/wine-env.sh around it, which exports
 # TRACKBEACON_WINE_SCRATCH) it runs the program there. A WINEPREFIX of the
 # user's own is never used.
@@ -15,7 +15,7 @@
 set -euo pipefail
 
 if [ -z "${TRACKBEACON_WINE_SCRATCH:-}" ]; then
-    exec "$(dirname "$(realpath "$0")")/wine-env.sh" --fresh --one-cpu "$0" "$@"
+    exec "$(dirname "$(realpath "$0")")/wine-env.sh" --fresh --few-cpus "$0" "$@"
 fi
 
 # How often tail looks whether the program has ended.
