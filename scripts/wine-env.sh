@@ -121,8 +121,8 @@ still_is() {
 
 # Ends what a run started: its wineserver with every Wine process of its
 # prefix, its Xvfb, whatever still runs in its prefix, and a fresh run's
-# prefix. Reads prefix, fresh, runtime_dir and the PIDs and start times of
-# the run's wineserver, Xvfb and keeper.
+# prefix. Reads prefix, fresh, runtime_dir, display_number and the PIDs and
+# start times of the run's wineserver, Xvfb and keeper.
 end_run() {
     if still_is "$server_pid" "$server_start"; then
         # Every Wine process of this prefix (the session's services and any
@@ -141,6 +141,18 @@ end_run() {
     if still_is "$xvfb_pid" "$xvfb_start"; then
         kill -TERM "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
+        # The watchdog is not its parent: it waits for it to be gone.
+        for _ in $(seq 50); do
+            still_is "$xvfb_pid" "$xvfb_start" || break
+            sleep 0.1
+        done
+    fi
+    # An Xvfb that was killed outright leaves its socket file; it is ours
+    # while no X server listens on the display (each also holds an abstract
+    # socket of the same name, which goes with it).
+    if [ -n "$display_number" ] && ! still_is "$xvfb_pid" "$xvfb_start" &&
+        ! grep -qE " @/tmp/\.X11-unix/X$display_number\$" /proc/net/unix; then
+        rm -f "/tmp/.X11-unix/X$display_number"
     fi
     # A Wine process blocked in certain waits outlives its server. Whatever
     # still runs in this prefix was started by this run (a prefix served by
@@ -173,7 +185,7 @@ except ProcessLookupError:
     pass' "$2"
     runtime_dir=$3
     [ -f "$runtime_dir/state" ] || exit 0
-    prefix="" fresh="" server_pid="" server_start="" xvfb_pid="" xvfb_start="" keeper_pid=""
+    prefix="" fresh="" server_pid="" server_start="" xvfb_pid="" xvfb_start="" display_number="" keeper_pid=""
     # shellcheck source=/dev/null
     source "$runtime_dir/state"
     end_run
@@ -203,7 +215,7 @@ if [ "${1:-}" = "--few-cpus" ]; then
     [ $# -ge 1 ] || usage
 fi
 
-xvfb_pid="" xvfb_start=""
+xvfb_pid="" xvfb_start="" display_number=""
 server_pid="" server_start=""
 keeper_pid=""
 runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/trackbeacon-wine.XXXXXX")
@@ -212,8 +224,9 @@ export TRACKBEACON_WINE_SCRATCH=$runtime_dir
 
 # What the watchdog needs to end this run's world, written as it grows.
 record_state() {
-    printf 'prefix=%q fresh=%q server_pid=%q server_start=%q xvfb_pid=%q xvfb_start=%q\n' \
-        "$prefix" "$fresh" "$server_pid" "$server_start" "$xvfb_pid" "$xvfb_start" >"$runtime_dir/state.new"
+    printf 'prefix=%q fresh=%q server_pid=%q server_start=%q xvfb_pid=%q xvfb_start=%q display_number=%q\n' \
+        "$prefix" "$fresh" "$server_pid" "$server_start" "$xvfb_pid" "$xvfb_start" "$display_number" \
+        >"$runtime_dir/state.new"
     mv "$runtime_dir/state.new" "$runtime_dir/state"
 }
 record_state
@@ -366,13 +379,13 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_pipe" >"$runti
 xvfb_pid=$!
 xvfb_start=$(started_at "$xvfb_pid")
 record_state
-display_number=""
 if ! read -r -t "$start_patience_s" display_number <"$display_pipe" || [ -z "$display_number" ]; then
     echo "wine-env.sh: Xvfb did not report a display within $start_patience_s s" >&2
     cat "$runtime_dir/xvfb.log" >&2 || true
     exit 1
 fi
 export DISPLAY=":$display_number"
+record_state
 
 # -f keeps the server in the foreground so that its PID is ours to stop;
 # -p keeps it alive between the short-lived test processes. A server that
