@@ -253,8 +253,11 @@ keeper_current() {
     [ "$keeper" -nt "$keeper_source" ]
 }
 
+# A prefix whose wineserver was killed before it saved the registry has no
+# system.reg: its copies would each be made again from nothing.
 pristine_current() {
-    [ "$(cat "$pristine/$pristine_mark" 2>/dev/null)" = "$wine_version" ] && keeper_current
+    [ "$(cat "$pristine/$pristine_mark" 2>/dev/null)" = "$wine_version" ] && [ -f "$pristine/system.reg" ] &&
+        [ -f "$pristine/user.reg" ] && keeper_current
 }
 
 # Runs copy the pristine prefix under a shared lock; the one that finds it
@@ -279,6 +282,10 @@ make_pristine() {
     make_keeper
     rm -rf "$pristine" "$pristine.new"
     "$script" "$pristine.new" true 9>&-
+    if [ ! -f "$pristine.new/system.reg" ] || [ ! -f "$pristine.new/user.reg" ]; then
+        echo "wine-env.sh: the new prefix $pristine.new has no registry files" >&2
+        exit 1
+    fi
     # Each copy gets a server folder of its own.
     rm -f "$pristine.new/wineserver"
     echo "$wine_version" >"$pristine.new/$pristine_mark"
