@@ -11,11 +11,9 @@
 // Only the ratios mean much; the absolute figures are this machine's and Wine's.
 #include "child_process.h"
 #include "floor_classes.h"
-#include "instance_check.h"
 #include "process_footprint.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "report.h"
-#include "status_writer.h"
 #include "typical_announcement.h"
 
 #include <cwchar>

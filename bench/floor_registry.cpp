@@ -5,7 +5,7 @@
 // this receiver is its own cost.
 #include "floor_classes.h"
 #include "floor_window.h"
-#include "status_writer.h"
+#include "program_contract.h"
 #include "typical_announcement.h"
 
 #include <cwchar>

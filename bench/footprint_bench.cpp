@@ -4,9 +4,8 @@
 // player can find, beside the registry floor receiver.
 #include "child_process.h"
 #include "floor_classes.h"
-#include "instance_check.h"
 #include "process_footprint.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "report.h"
 #include "typical_announcement.h"
 

@@ -5,8 +5,7 @@
 // something; the absolute figures are those of this machine and Wine.
 #include "child_process.h"
 #include "floor_classes.h"
-#include "instance_check.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "report.h"
 #include "typical_announcement.h"
 

@@ -1,5 +1,6 @@
 #include "process_footprint.h"
 
+#include "process_walk.h"
 #include "report.h"
 
 #include <psapi.h>
@@ -92,22 +93,22 @@ double CpuMilliseconds(HANDLE process)
 
 DWORD SoleProcessId(const wchar_t* imageName)
 {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    DWORD found = 0;
-    int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, imageName) == 0) {
-            found = entry.th32ProcessID;
-            ++count;
-        }
-    }
-    CloseHandle(snapshot);
-    return count == 1 ? found : 0;
+    struct Search {
+        const wchar_t* imageName;
+        DWORD found;
+        int count;
+    } search{imageName, 0, 0};
+    WalkProcesses(
+        [](const PROCESSENTRY32W& entry, void* context) {
+            auto& walk = *static_cast<Search*>(context);
+            if (lstrcmpiW(entry.szExeFile, walk.imageName) == 0) {
+                walk.found = entry.th32ProcessID;
+                ++walk.count;
+            }
+            return true;
+        },
+        &search);
+    return search.count == 1 ? search.found : 0;
 }
 
 std::string KiB(SIZE_T byteCount)

@@ -7,9 +7,8 @@
 // return and the event's arrival are read on one clock.
 #include "bench_http.h"
 #include "child_process.h"
-#include "instance_check.h"
 #include "process_footprint.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "report.h"
 #include "server_child.h"
 #include "settled_read.h"

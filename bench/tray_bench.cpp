@@ -8,9 +8,8 @@
 // session's class is missing, so that source says so and stays off).
 #include "bench_http.h"
 #include "child_process.h"
-#include "instance_check.h"
 #include "process_footprint.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "report.h"
 #include "server_child.h"
 

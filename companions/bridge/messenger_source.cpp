@@ -1,7 +1,7 @@
 #include "messenger_source.h"
 
 #include "messenger_reading.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 
 #include <algorithm>
 #include <new>

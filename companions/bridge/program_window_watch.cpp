@@ -1,7 +1,7 @@
 #include "program_window_watch.h"
 
+#include "program_contract.h"
 #include "program_windows.h"
-#include "receiver_window.h"
 
 #include <algorithm>
 #include <cwchar>

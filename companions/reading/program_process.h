@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
     std::vector<HANDLE> handles() const;
 
 private:
+    struct Search;
+    // One entry of the process list, during Find.
+    static bool Take(const PROCESSENTRY32W& entry, void* context);
+
     bool running_ = false;
     bool allWaitable_ = true;
     std::vector<UniqueHandle> processes_;

@@ -1,6 +1,6 @@
 #include "status_key_reader.h"
 
-#include "status_writer.h"
+#include "program_contract.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "announcement.h"
 
-#include "notice_parser.h"
+#include "program_contract.h"
 
 #include <windows.h>
 

@@ -1,10 +1,8 @@
 #include "program_windows.h"
 
-#include "instance_check.h"
 #include "owned.h"
-#include "receiver_window.h"
-
-#include <tlhelp32.h>
+#include "process_walk.h"
+#include "program_contract.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,18 +21,14 @@ constexpr DWORD kImagePathUnits = 32768;
 std::vector<DWORD> ListedProgramIds()
 {
     std::vector<DWORD> ids;
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) {
-        return ids;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL listed = Process32FirstW(snapshot.get(), &entry); listed;
-         listed = Process32NextW(snapshot.get(), &entry)) {
-        if (IsImageName(entry.szExeFile)) {
-            ids.push_back(entry.th32ProcessID);
-        }
-    }
+    WalkProcesses(
+        [](const PROCESSENTRY32W& entry, void* context) {
+            if (IsImageName(entry.szExeFile)) {
+                static_cast<std::vector<DWORD>*>(context)->push_back(entry.th32ProcessID);
+            }
+            return true;
+        },
+        &ids);
     return ids;
 }
 

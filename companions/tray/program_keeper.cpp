@@ -1,7 +1,7 @@
 #include "program_keeper.h"
 
+#include "program_contract.h"
 #include "program_process.h"
-#include "receiver_window.h"
 
 #include <vector>
 

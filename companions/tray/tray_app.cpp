@@ -2,9 +2,9 @@
 
 #include "clipboard.h"
 #include "default_tracklist.h"
-#include "instance_check.h"
 #include "media_session_source.h"
 #include "own_path.h"
+#include "program_contract.h"
 #include "resource.h"
 #include "tray_about.h"
 #include "tray_instance.h"

@@ -5,16 +5,13 @@
 #pragma once
 
 #include "playback_notice.h"
+#include "program_contract.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The first four characters of every accepted text.
-inline constexpr std::string_view kNoticeTag = "ZUNE";
-// Separates the fields: a backslash followed by the digit zero.
-inline constexpr std::string_view kFieldSeparator = "\\0";
 // A text with exactly this many backslashes, wherever they stand, is a stop.
 inline constexpr std::uint32_t kStopBackslashCount = 4;
 

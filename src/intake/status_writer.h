@@ -3,12 +3,7 @@
 #pragma once
 
 #include "playback_notice.h"
-
-inline constexpr wchar_t kStatusKeyPath[] = L"SOFTWARE\\TrackBeacon";
-inline constexpr wchar_t kPlayingValueName[] = L"Playing";  // REG_DWORD, 1 or 0
-inline constexpr wchar_t kTitleValueName[] = L"Title";      // REG_SZ
-inline constexpr wchar_t kArtistValueName[] = L"Artist";    // REG_SZ
-inline constexpr wchar_t kAlbumValueName[] = L"Album";      // REG_SZ
+#include "program_contract.h"
 
 // Creates or opens the key, writes the notice, flushes and closes the key.
 // When the key cannot be opened the notice is dropped and the values keep

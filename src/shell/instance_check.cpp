@@ -1,27 +1,29 @@
 #include "instance_check.h"
 
-#include <windows.h>
+#include "process_walk.h"
+#include "program_contract.h"
 
-#include <tlhelp32.h>
+namespace {
 
-bool IsImageName(const wchar_t* exeFile)
+struct InstanceSearch {
+    DWORD ownId;
+    bool found;
+};
+
+// Stops the walk at the first copy that is not this process.
+bool IsAnotherCopy(const PROCESSENTRY32W& entry, void* context)
 {
-    // File names compare ordinally without case, as the file system does.
-    return CompareStringOrdinal(exeFile, -1, kImageName, -1, TRUE) == CSTR_EQUAL;
+    auto& search = *static_cast<InstanceSearch*>(context);
+    search.found = entry.th32ProcessID != search.ownId && IsImageName(entry.szExeFile);
+    return !search.found;
 }
+
+}  // namespace
 
 bool IsAnotherInstanceRunning()
 {
-    const DWORD ownId = GetProcessId(GetCurrentProcess());
+    InstanceSearch search{GetProcessId(GetCurrentProcess()), false};
     // A snapshot that cannot be made lists nothing, and so finds nothing.
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-
-    bool found = false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    while (!found && Process32NextW(snapshot, &entry)) {
-        found = entry.th32ProcessID != ownId && IsImageName(entry.szExeFile);
-    }
-    CloseHandle(snapshot);
-    return found;
+    WalkProcesses(IsAnotherCopy, &search);
+    return search.found;
 }

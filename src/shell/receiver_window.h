@@ -1,12 +1,13 @@
 // The hidden window that media players send their announcements to.
 #pragma once
 
+#include "program_contract.h"
+
 #include <windows.h>
 
-// The class that players look for. String resource ID_CLASS_STRING, from which
-// the class is registered, must hold the same text, or the window cannot be
-// created.
-inline constexpr wchar_t kReceiverClassName[] = L"MsnMsgrUIManager";
+// The class is registered under the text of string ID_CLASS_STRING (loaded
+// into g_className) and the window created with kReceiverClassName; both
+// are TB_RECEIVER_CLASS_NAME of program_contract.h.
 
 void RegisterReceiverClass(HINSTANCE instance);
 HWND CreateReceiverWindow(HINSTANCE instance);

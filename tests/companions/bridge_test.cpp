@@ -3,7 +3,8 @@
 // reach its status key through the bridge, whatever shape their text has and
 // however they walk the windows of the class; TrackBeacon's own announcements
 // are left to it; TrackBeacon starting late or again is told what plays.
-#include "receiver_window.h"
+#include "companions/tool_run.h"
+#include "program_contract.h"
 #include "support/code_page.h"
 #include "support/exit_codes.h"
 #include "support/messenger_senders.h"
@@ -12,7 +13,6 @@
 #include "support/status_key.h"
 #include "support/status_wait.h"
 #include "support/text.h"
-#include "companions/tool_run.h"
 
 #include <windows.h>
 

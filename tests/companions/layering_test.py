@@ -23,9 +23,9 @@ ROOMS = {
     "commands/status": {"handles", "reading", "console", "server", "tracklist"},
     "tray": {"handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
 }
-# Below every room: TrackBeacon's own parser and shell, which say what an
-# announcement, the window class and a TrackBeacon process are.
-BELOW = ("src/intake", "src/shell")
+# Below every room: TrackBeacon's own contract (its window class, tag, key
+# and values, and how a running copy is found), its parser and its shell.
+BELOW = ("src/contract", "src/intake", "src/shell")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 LINK = re.compile(r"target_link_libraries\(\s*(\S+)\s+(?:PUBLIC|PRIVATE|INTERFACE)?([^)]*)\)", re.DOTALL)

@@ -2,7 +2,7 @@
 // data: what the resource compiler really produced, bit for bit where it
 // matters (styles, flags, sizes), not what the script meant.
 #include "about_box.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "resource.h"
 #include "support/process.h"
 #include "support/text.h"

@@ -2,6 +2,7 @@
 // "TrackBeacon.exe" (any letter case) exits with -1 before it creates a
 // window, and the copy already running goes on as before.
 #include "drive.h"
+#include "process_walk.h"
 #include "support/exit_codes.h"
 #include "support/process.h"
 #include "support/relaying.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +175,59 @@ TEST(SingleInstance, TwoCopiesStartedTogetherNeverBothRun)
     }
     EXPECT_GE(ended, 1) << "both copies run";
     status_key::Delete();
+}
+
+// The process ids of a snapshot, in its order, walked the way the program's
+// check walks it.
+std::vector<DWORD> WalkedIds()
+{
+    std::vector<DWORD> ids;
+    WalkProcesses(
+        [](const PROCESSENTRY32W& entry, void* context) {
+            static_cast<std::vector<DWORD>*>(context)->push_back(entry.th32ProcessID);
+            return true;
+        },
+        &ids);
+    return ids;
+}
+
+// The same, from Process32FirstW on.
+std::vector<DWORD> ListedIds()
+{
+    std::vector<DWORD> ids;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// The check fetches entries with Process32NextW alone, from a fresh
+// snapshot: that must hand it the first entry too, or a copy at the head of
+// the list would go unseen. Under Wine the head is the first process of the
+// Wine world (services.exe here), which a TrackBeacon.exe started in a world
+// of its own would be. Two snapshots agree once no process comes or goes
+// between them.
+TEST(SingleInstance, TheProcessWalkLooksAtTheFirstEntryToo)
+{
+    std::vector<DWORD> walked;
+    std::vector<DWORD> listed;
+    process::PollFor(
+        [&] {
+            walked = WalkedIds();
+            listed = ListedIds();
+            return walked == listed;
+        },
+        "the walk and Process32FirstW never listed the same processes");
+    ASSERT_FALSE(listed.empty()) << "the snapshot lists not even this process";
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(walked.front(), listed.front()) << "the walk skipped the snapshot's first entry";
+    EXPECT_EQ(walked, listed);
+    EXPECT_NE(std::find(walked.begin(), walked.end(), GetCurrentProcessId()), walked.end())
+        << "the walk does not list this process";
 }
 
 // The watch that the tests above rely on for "created no window" does see

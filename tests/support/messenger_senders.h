@@ -3,7 +3,7 @@
 // limit, giving up at the first that fails (the Zune player, 300 ms each).
 #pragma once
 
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "support/copy_data.h"
 
 #include <windows.h>

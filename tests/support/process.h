@@ -4,7 +4,7 @@
 #pragma once
 
 #include "child_start.h"
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "support/text.h"
 
 #include <windows.h>

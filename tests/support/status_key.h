@@ -2,7 +2,7 @@
 // checks it value by value: type, stored size and data.
 #pragma once
 
-#include "status_writer.h"
+#include "program_contract.h"
 
 #include <windows.h>
 

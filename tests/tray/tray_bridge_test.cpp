@@ -4,7 +4,7 @@
 // tests' stand-in for it, driven in this process, with the tray running
 // here too) and said to be missing where it is; and each of the menu's two
 // choices starts or ends its source.
-#include "receiver_window.h"
+#include "program_contract.h"
 #include "support/fake_media_session/fake_player.h"
 #include "support/messenger_senders.h"
 #include "support/payload.h"

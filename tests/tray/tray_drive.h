@@ -6,6 +6,7 @@
 #pragma once
 
 #include "autostart.h"
+#include "process_walk.h"
 #include "resource.h"
 #include "support/process.h"
 #include "support/text.h"
@@ -16,7 +17,6 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -163,17 +163,20 @@ inline bool IconShown(HWND window)
 // Process ids of every running process of that file name, letter case ignored.
 inline std::vector<DWORD> ProcessesNamed(const wchar_t* fileName)
 {
-    std::vector<DWORD> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (CompareStringOrdinal(entry.szExeFile, -1, fileName, -1, TRUE) == CSTR_EQUAL) {
-            found.push_back(entry.th32ProcessID);
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
+    struct Search {
+        const wchar_t* fileName;
+        std::vector<DWORD> found;
+    } search{fileName, {}};
+    WalkProcesses(
+        [](const PROCESSENTRY32W& entry, void* context) {
+            auto& walk = *static_cast<Search*>(context);
+            if (CompareStringOrdinal(entry.szExeFile, -1, walk.fileName, -1, TRUE) == CSTR_EQUAL) {
+                walk.found.push_back(entry.th32ProcessID);
+            }
+            return true;
+        },
+        &search);
+    return search.found;
 }
 
 // One GET of the server at 127.0.0.1:port, read until the server closes the
