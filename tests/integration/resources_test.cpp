@@ -6,6 +6,7 @@
 #include "resource.h"
 #include "support/process.h"
 #include "support/text.h"
+#include "version_number.h"
 
 #include <windows.h>
 
@@ -354,7 +355,7 @@ TEST(Resources, AboutDialogTemplate)
         {"the icon", kStaticClass, kNoId, WS_CHILD | WS_VISIBLE | SS_ICON, 14, 14, 21, 20,
          {ID_ABOUT_ICON, {}}},
         {"the name line", kStaticClass, kNoId, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP, 42, 14,
-         114, 8, {std::nullopt, L"TrackBeacon, Version 1.0"}},
+         114, 8, {std::nullopt, L"TrackBeacon, Version " TB_VERSION_TEXT}},
         {"the second line", kStaticClass, kNoId, WS_CHILD | WS_VISIBLE | SS_LEFT | WS_GROUP, 42, 26, 114, 8, {}},
         {"the OK button", kButtonClass, IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP,
          113, 41, 50, 14, {std::nullopt, L"OK"}},

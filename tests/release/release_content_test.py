@@ -4,10 +4,10 @@
 What the package managers' schemas cannot check in a release that
 scripts/release.sh wrote into DIST from SOURCE_DIR: that the manifests and the
 zip agree with each other and with the source. The version of
-CMakeLists.txt is in the zip's name, its folder, every manifest and every
-exe's version resource; each manifest's hash is the zip's; every exe a
-manifest names is in the zip, and every exe in the zip is named; Scoop's
-autoupdate gives back this release for this version."""
+CMakeLists.txt is in the zip's name, its folder, every manifest, every exe's
+version resource and both About boxes; each manifest's hash is the zip's;
+every exe a manifest names is in the zip, and every exe in the zip is named;
+Scoop's autoupdate gives back this release for this version."""
 import os
 import re
 import subprocess
@@ -22,11 +22,15 @@ PROGRAM_EXE = "TrackBeacon.exe"
 TRAY_EXE = "trackbeacon-tray.exe"
 
 
-def version_resource(exe_path):
-    """(FILEVERSION numbers, {string name: value}) as binutils decodes the
-    exe's version resource."""
-    script = subprocess.run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", exe_path],
-                            check=True, capture_output=True, text=True).stdout
+def resource_script(exe_path):
+    """The exe's resources as binutils decodes them into a resource script."""
+    return subprocess.run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", exe_path],
+                          check=True, capture_output=True, text=True).stdout
+
+
+def version_resource(script):
+    """(FILEVERSION numbers, {string name: value}) of the version resource in
+    a decoded resource script."""
     numbers = re.search(r"^\s*FILEVERSION\s+([0-9, ]+)$", script, re.MULTILINE)
     strings = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', script))
     return (numbers.group(1).replace(" ", "") if numbers else None), strings
@@ -62,12 +66,25 @@ def main():
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(unpacked)
         for exe in sorted(zip_exes):
-            numbers, strings = version_resource(os.path.join(unpacked, exe))
+            path = os.path.join(unpacked, exe)
+            script = resource_script(path)
+            numbers, strings = version_resource(script)
             failures.check(numbers == binary_version(version),
                            f"{exe}: FILEVERSION {numbers}, expected {binary_version(version)}")
             for name in ("FileVersion", "ProductVersion"):
                 failures.check(strings.get(name) == version,
                                f"{exe}: {name} {strings.get(name)!r}, expected {version!r}")
+            # The About boxes: TrackBeacon's dialog names the version in its
+            # template, the tray's sets its line from the code's text.
+            name = os.path.basename(exe)
+            if name == PROGRAM_EXE:
+                line = f'"TrackBeacon, Version {version}"'
+                failures.check(line in script, f"{exe}: the About box does not say {line}")
+            elif name == TRAY_EXE:
+                line = f"TrackBeacon Tray, version {version}"
+                with open(path, "rb") as file:
+                    failures.check(line.encode("utf-16-le") in file.read(),
+                                   f"{exe}: no About line {line!r} in its text")
 
     # winget: three files of one package and version, in winget-pkgs' layout.
     winget = release_files.winget_manifests(dist, version)

@@ -5,8 +5,9 @@
 # the source tree that release_test.sh built the release from, build the
 # release there again (only what the version reaches is rebuilt) with a base
 # URL of its own, and find the new version in every exe's version resource,
-# the zip's name and folder, and both manifests (release_content_test.py),
-# with the zip's URL under that base URL.
+# TrackBeacon's and the tray's About boxes, the zip's name and folder, and
+# both manifests (release_content_test.py), with the zip's URL under that
+# base URL.
 set -euo pipefail
 
 src=$1
@@ -51,4 +52,4 @@ if [ "$failures" -ne 0 ]; then
     exit 1
 fi
 rm -rf "$work"
-echo "version $new_version of a scratch copy: in the version resources, the zip's name and both manifests"
+echo "version $new_version of a scratch copy: in the version resources, the About boxes, the zip's name and both manifests"
