@@ -42,6 +42,35 @@ bool PollUntil(Condition condition)
     return true;
 }
 
+struct Track {
+    const wchar_t* title;
+    const wchar_t* artist;
+    const wchar_t* album;
+};
+
+constexpr Track kHarbourLights{L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
+
+enum class Session { Current, Other };
+
+// The player's session shows the track and plays it; with Current it is
+// also the session Windows calls current.
+void Plays(Player& player, const Track& track, Session session)
+{
+    player.Show(track.title, track.artist, track.album);
+    player.Play();
+    if (session == Session::Current) {
+        player.MakeCurrent();
+    }
+}
+
+// A player of the app with a session of its own that plays the track.
+Player PlayingPlayer(const wchar_t* app, const Track& track, Session session)
+{
+    Player player(app);
+    Plays(player, track, session);
+    return player;
+}
+
 class MediaSessionSourceTest : public testing::Test {
 protected:
     void SetUp() override { FakeMediaSession_Reset(); }
@@ -78,10 +107,7 @@ protected:
 
 TEST_F(MediaSessionSourceTest, ReportsWhatTheCurrentSessionPlays)
 {
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     Start();
     // Title, Artist and AlbumTitle, not Subtitle or AlbumArtist.
     reports_.Expect({player.Playing()});
@@ -91,9 +117,7 @@ TEST_F(MediaSessionSourceTest, NoSessionAtTheStartIsAStop)
 {
     Start();
     reports_.Expect({kStop});
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Other);
     reports_.ExpectQuietFor(kQuiet);  // a session that is not current is not followed
     player.MakeCurrent();
     reports_.Expect({kStop, player.Playing()});
@@ -105,10 +129,7 @@ TEST_F(MediaSessionSourceTest, TrackSetInStepsIsReportedOnceSettled)
 {
     // Long enough that a slow machine's stall between the steps stays inside.
     constexpr std::chrono::milliseconds kWideWindow{600};
-    Player player(L"Spotify.exe");
-    player.Show(L"First Song", L"First Artist", L"First Album");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", {L"First Song", L"First Artist", L"First Album"}, Session::Current);
     Start({}, kWideWindow);
     reports_.Expect({player.Playing()});
 
@@ -124,10 +145,7 @@ TEST_F(MediaSessionSourceTest, TrackSetInStepsIsReportedOnceSettled)
 
 TEST_F(MediaSessionSourceTest, PauseStopsAndPlayingAgainPlays)
 {
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     Start();
     const BridgeTrack first = player.Playing();
     std::vector<BridgeTrack> expected{first};
@@ -163,10 +181,7 @@ TEST_F(MediaSessionSourceTest, PauseStopsAndPlayingAgainPlays)
 
 TEST_F(MediaSessionSourceTest, OpenedAndChangingChangeNothing)
 {
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     Start();
     reports_.Expect({player.Playing()});
     for (const int status : {playback::kChanging, playback::kOpened}) {
@@ -180,15 +195,10 @@ TEST_F(MediaSessionSourceTest, OpenedAndChangingChangeNothing)
 
 TEST_F(MediaSessionSourceTest, SameTrackIsNotReportedTwice)
 {
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     Start();
     reports_.Expect({player.Playing()});
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Plays(player, kHarbourLights, Session::Current);
     reports_.ExpectQuietFor(kQuiet);
     player.Pause();
     player.Set(playback::kStopped);
@@ -197,13 +207,8 @@ TEST_F(MediaSessionSourceTest, SameTrackIsNotReportedTwice)
 
 TEST_F(MediaSessionSourceTest, FollowsTheCurrentSessionToAnotherApp)
 {
-    Player spotify(L"Spotify.exe");
-    spotify.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    spotify.Play();
-    spotify.MakeCurrent();
-    Player browser(L"Chrome");
-    browser.Show(L"A Video", L"A Channel", L"");
-    browser.Play();
+    Player spotify = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
+    Player browser = PlayingPlayer(L"Chrome", {L"A Video", L"A Channel", L""}, Session::Other);
     Start();
     const BridgeTrack first = spotify.Playing();
     reports_.Expect({first});
@@ -219,19 +224,13 @@ TEST_F(MediaSessionSourceTest, FollowsTheCurrentSessionToAnotherApp)
 
 TEST_F(MediaSessionSourceTest, SessionGoingAwayStops)
 {
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     Start();
     reports_.Expect({player.Playing()});
     player.GoAway();
     reports_.Expect({player.Playing(), kStop});
 
-    Player next(L"Music.UI.exe");
-    next.Show(L"Next Song", L"Next Artist", L"Next Album");
-    next.Play();
-    next.MakeCurrent();
+    Player next = PlayingPlayer(L"Music.UI.exe", {L"Next Song", L"Next Artist", L"Next Album"}, Session::Current);
     reports_.Expect({player.Playing(), kStop, next.Playing()});
 }
 
@@ -239,13 +238,8 @@ TEST_F(MediaSessionSourceTest, SessionGoingAwayStops)
 // ignored, whichever Windows calls current; of those, the one that played last.
 TEST_F(MediaSessionSourceTest, AppFilterChoosesAmongSessions)
 {
-    Player browser(L"Chrome");
-    browser.Show(L"A Video", L"A Channel", L"");
-    browser.Play();
-    browser.MakeCurrent();
-    Player spotify(L"Spotify.exe");
-    spotify.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    spotify.Play();
+    Player browser = PlayingPlayer(L"Chrome", {L"A Video", L"A Channel", L""}, Session::Current);
+    Player spotify = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Other);
     Start(L"SPOTIFY");
     reports_.Expect({spotify.Playing()});
 
@@ -254,9 +248,8 @@ TEST_F(MediaSessionSourceTest, AppFilterChoosesAmongSessions)
 
     // A second matching player that begins playing later is the one followed;
     // while it pauses, the first, still playing, is.
-    Player spotifyBeta(L"SpotifyBeta.exe");
-    spotifyBeta.Show(L"Beta Song", L"Beta Artist", L"Beta Album");
-    spotifyBeta.Play();
+    Player spotifyBeta =
+        PlayingPlayer(L"SpotifyBeta.exe", {L"Beta Song", L"Beta Artist", L"Beta Album"}, Session::Other);
     reports_.Expect({spotify.Playing(), spotifyBeta.Playing()});
     spotifyBeta.Pause();
     reports_.Expect({spotify.Playing(), spotifyBeta.Playing(), spotify.Playing()});
@@ -273,10 +266,7 @@ TEST_F(MediaSessionSourceTest, AppFilterChoosesAmongSessions)
 TEST_F(MediaSessionSourceTest, StopsCleanlyWhileEventsArrive)
 {
     constexpr int kRounds = 5;
-    Player player(L"Spotify.exe");
-    player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
-    player.Play();
-    player.MakeCurrent();
+    Player player = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Current);
     std::atomic<bool> busy{true};
     std::thread changes([&] {
         for (int i = 0; busy; ++i) {
