@@ -19,7 +19,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(messenger_fuzzer messenger_fuzzer.cpp
         ${PROJECT_SOURCE_DIR}/companions/bridge/messenger_reading.cpp)
     target_link_libraries(messenger_fuzzer PRIVATE intake_fuzzing)
-    target_include_directories(messenger_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/companions/bridge)
+    target_include_directories(messenger_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/companions/bridge
+        ${PROJECT_SOURCE_DIR}/companions/text)
     target_compile_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     trackbeacon_warnings(messenger_fuzzer)

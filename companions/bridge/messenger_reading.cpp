@@ -1,6 +1,7 @@
 #include "messenger_reading.h"
 
 #include "ansi_text.h"
+#include "ascii_text.h"
 #include "notice_parser.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ std::wstring EightBitText(const unsigned char* bytes, std::uint32_t byteCount)
 
 const std::wstring& Separator()
 {
-    static const std::wstring separator(kFieldSeparator.begin(), kFieldSeparator.end());
+    static const std::wstring separator = AsciiWidened(kFieldSeparator);
     return separator;
 }
 

@@ -6,6 +6,8 @@
 // to the value the SDK lists by a static_assert.
 #pragma once
 
+#include "hex_digit.h"
+
 #include <windows.h>
 
 #include <array>
@@ -90,20 +92,6 @@ constexpr Digest Sha1(const std::vector<std::uint8_t>& message)
         digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
     }
     return digest;
-}
-
-constexpr int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
 }
 
 // The 16 bytes of a GUID in the order it is written (Data1..Data3 big-endian).

@@ -1,5 +1,6 @@
 #include "announcement.h"
 
+#include "ascii_text.h"
 #include "program_contract.h"
 
 #include <windows.h>
@@ -16,14 +17,9 @@ constexpr std::wstring_view kPlayingFlagField = L"1";
 constexpr std::wstring_view kStoppedFlagField = L"0";
 constexpr std::wstring_view kDisplayPatternField = L"{0} - {1}";
 
-std::wstring Widen(std::string_view ascii)
-{
-    return std::wstring(ascii.begin(), ascii.end());
-}
-
 const std::wstring& Separator()
 {
-    static const std::wstring separator = Widen(kFieldSeparator);
+    static const std::wstring separator = AsciiWidened(kFieldSeparator);
     return separator;
 }
 
@@ -32,7 +28,7 @@ const std::wstring& Separator()
 std::wstring PlayingAnnouncement(std::wstring_view title, std::wstring_view artist, std::wstring_view album)
 {
     const std::wstring& separator = Separator();
-    std::wstring text = Widen(kNoticeTag);
+    std::wstring text = AsciiWidened(kNoticeTag);
     for (const std::wstring_view field :
          {kCategoryField, kPlayingFlagField, kDisplayPatternField, title, artist, album}) {
         text += separator;
@@ -45,7 +41,7 @@ std::wstring PlayingAnnouncement(std::wstring_view title, std::wstring_view arti
 std::wstring StoppedAnnouncement()
 {
     const std::wstring& separator = Separator();
-    std::wstring text = Widen(kNoticeTag);
+    std::wstring text = AsciiWidened(kNoticeTag);
     for (const std::wstring_view field : {kCategoryField, kStoppedFlagField, std::wstring_view{}, std::wstring_view{}}) {
         text += separator;
         text += field;

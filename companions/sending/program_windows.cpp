@@ -1,6 +1,7 @@
 #include "program_windows.h"
 
 #include "owned.h"
+#include "path_parts.h"
 #include "process_walk.h"
 #include "program_contract.h"
 
@@ -47,8 +48,8 @@ std::optional<bool> AskedWhetherProgram(DWORD processId)
         return std::nullopt;
     }
     path.resize(unitCount);
-    const std::size_t folderEnd = path.find_last_of(L"\\/");
-    return IsImageName(path.c_str() + (folderEnd == std::wstring::npos ? 0 : folderEnd + 1));
+    // The file name ends where the path does, so its NUL is the path's.
+    return IsImageName(FileNameOf(path).data());
 }
 
 }  // namespace

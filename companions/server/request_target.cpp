@@ -1,20 +1,8 @@
 #include "request_target.h"
 
-namespace {
+#include "hex_digit.h"
 
-int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
+namespace {
 
 // none when an escape is broken.
 std::optional<std::string> PercentDecoded(std::string_view text)

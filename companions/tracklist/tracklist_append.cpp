@@ -2,6 +2,7 @@
 
 #include "csv_records.h"
 #include "file_bytes.h"
+#include "path_parts.h"
 #include "tail_scan.h"
 #include "tracklist_format.h"
 #include "tracklist_lock.h"
@@ -38,12 +39,6 @@ DWORD CutAt(HANDLE file, std::uint64_t byteCount)
         return GetLastError();
     }
     return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
-}
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 // Reads every record from the header on, to find where the last whole one

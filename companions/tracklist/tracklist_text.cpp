@@ -1,16 +1,13 @@
 #include "tracklist_text.h"
 
+#include "ascii_text.h"
 #include "chapter_lines.h"
 #include "json_text.h"
 #include "utc_time.h"
 
 namespace {
 
-std::wstring StartedText(const TrackLine& line)
-{
-    const std::string started = StoredTime(line.started);
-    return std::wstring(started.begin(), started.end());
-}
+std::wstring StartedText(const TrackLine& line) { return AsciiWidened(StoredTime(line.started)); }
 
 }  // namespace
 

@@ -55,9 +55,3 @@ std::wstring OwnExePath()
     }
     return path;
 }
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-}

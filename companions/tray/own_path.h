@@ -6,5 +6,3 @@
 #include <string>
 
 std::wstring OwnExePath();
-// The folder of a path, without the last separator.
-std::wstring FolderOf(const std::wstring& path);

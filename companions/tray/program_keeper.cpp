@@ -1,5 +1,6 @@
 #include "program_keeper.h"
 
+#include "path_parts.h"
 #include "program_contract.h"
 #include "program_process.h"
 
@@ -69,7 +70,7 @@ KeepOutcome ProgramKeeper::Keep()
     lastStartTick_ = now;
     everStarted_ = true;
     // From its own folder, as if started there; it inherits nothing.
-    const std::wstring folder = programPath_.substr(0, programPath_.find_last_of(L"\\/"));
+    const std::wstring folder = FolderOf(programPath_);
     std::wstring commandLine = L"\"" + programPath_ + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -1,9 +1,11 @@
 #include "tray_app.h"
 
+#include "ascii_text.h"
 #include "clipboard.h"
 #include "default_tracklist.h"
 #include "media_session_source.h"
 #include "own_path.h"
+#include "path_parts.h"
 #include "program_contract.h"
 #include "resource.h"
 #include "tray_about.h"
@@ -160,7 +162,7 @@ void TrayApp::StartServer()
     });
     switch (outcome) {
     case ListenOutcome::Listening:
-        overlayUrl_ = Widened(runner_.Url());
+        overlayUrl_ = AsciiWidened(runner_.Url());
         ClearProblem(ProblemKind::Server);
         return;
     case ListenOutcome::AddressInUse:

@@ -1,29 +1,13 @@
 #include "usage_output.h"
 
+#include "console_text.h"
 #include "owned.h"
-
-#include <string>
-
-namespace {
-
-void WriteUtf8(HANDLE stream, std::wstring_view text)
-{
-    const int byteCount =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(byteCount), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), byteCount, nullptr,
-                        nullptr);
-    DWORD written = 0;
-    WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-}  // namespace
 
 void WriteUsageText(DWORD standardStream, std::wstring_view text)
 {
     const HANDLE given = GetStdHandle(standardStream);
     if (given != nullptr && given != INVALID_HANDLE_VALUE) {
-        WriteUtf8(given, text);
+        WriteText(standardStream, text);
         return;
     }
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) {

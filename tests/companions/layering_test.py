@@ -12,16 +12,17 @@ import sys
 # Each room and the rooms it may lean on. A surface (commands/..., tray) is
 # never in another's list.
 ROOMS = {
+    "text": set(),
     "handles": set(),
     "console": {"handles"},
     "reading": {"handles"},
-    "sending": {"handles"},
-    "tracklist": {"handles", "reading", "console"},
-    "bridge": {"handles", "sending"},
-    "server": {"handles", "reading", "console", "tracklist"},
+    "sending": {"text", "handles"},
+    "tracklist": {"text", "handles", "reading", "console"},
+    "bridge": {"text", "handles", "sending"},
+    "server": {"text", "handles", "reading", "console", "tracklist"},
     "commands/send": {"handles", "sending", "console", "bridge"},
-    "commands/status": {"handles", "reading", "console", "server", "tracklist"},
-    "tray": {"handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
+    "commands/status": {"text", "handles", "reading", "console", "server", "tracklist"},
+    "tray": {"text", "handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
 }
 # Below every room: TrackBeacon's own contract (its window class, tag, key
 # and values, and how a running copy is found), its parser and its shell.

@@ -1,5 +1,6 @@
 #include "serve_mode.h"
 
+#include "ascii_text.h"
 #include "console_stop.h"
 #include "console_text.h"
 #include "owned.h"
@@ -77,7 +78,7 @@ int ServeStatus(const StatusArguments& arguments)
     });
     WaitForSingleObject(firstReport, kFirstReportWaitMs);
 
-    WriteOut(kStartLinePrefix + Widened(runner.Url()) + L"\n");
+    WriteOut(kStartLinePrefix + AsciiWidened(runner.Url()) + L"\n");
     runner.Serve();
     const std::string failure = runner.Wait();
     int exitCode = kExitStopped;
