@@ -61,6 +61,8 @@ std::wstring_view FieldText(Field field, const LineValues& values)
     return {};
 }
 
+}  // namespace
+
 std::wstring KnownPlaceholders()
 {
     std::wstring names;
@@ -69,6 +71,8 @@ std::wstring KnownPlaceholders()
     }
     return names;
 }
+
+namespace {
 
 // Walks the template once; with values it fills it in, without them only
 // checks it. Returns the problem, or an empty string.

@@ -13,6 +13,10 @@ struct LineTemplate {
     bool namesPlaying = false;  // holds {playing}
 };
 
+// The placeholders a template may name, as a usage lists them:
+// "{title} {artist} {album} {playing} {running} {updated}".
+std::wstring KnownPlaceholders();
+
 // Checks a template; the problem is empty when it is sound.
 std::wstring TemplateProblem(std::wstring_view text);
 LineTemplate MakeTemplate(std::wstring_view text);

@@ -8,9 +8,6 @@ namespace {
 
 // TrackBeacon does not read dwData.
 constexpr ULONG_PTR kDataKind = 0;
-// TrackBeacon answers as soon as the values are flushed; a window that takes
-// longer than this is hung.
-constexpr UINT kAnswerTimeoutMs = 10'000;
 
 bool SendTo(HWND window, const std::string& bytes)
 {

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// TrackBeacon answers as soon as the values are flushed; a window that takes
+// longer than this is hung.
+inline constexpr unsigned kAnswerTimeoutMs = 10'000;
+
 enum class DeliveryResult {
     Delivered,  // every window of TrackBeacon took it
     NoWindow,   // TrackBeacon has no window: it is not running

@@ -3,9 +3,25 @@
 #include "console_text.h"
 #include "host_rule.h"
 
+namespace {
+
+constexpr unsigned long kMaxPort = 65535;
+
+}  // namespace
+
+std::wstring PortOptionHelp()
+{
+    return L"the port to serve on (default " + std::to_wstring(kDefaultServePort) + L"; 0: any free port)";
+}
+
+std::wstring ListenOptionHelp()
+{
+    return std::wstring(L"listen on ") + kListenValue + L" instead of " + kDefaultListenAddress +
+           L" (the status is then visible to the network)";
+}
+
 std::optional<unsigned short> PortNumber(std::wstring_view text)
 {
-    constexpr unsigned long kMaxPort = 65535;
     constexpr std::size_t kMaxDigitCount = 5;
     if (text.empty() || text.size() > kMaxDigitCount) {
         return std::nullopt;
@@ -28,14 +44,14 @@ ServeOptionTaken TakeServeOption(const std::vector<std::wstring>& arguments, std
 {
     const std::wstring& argument = arguments[index];
     const bool hasValue = index + 1 < arguments.size();
-    if (argument == L"--port") {
+    if (argument == kPortOption) {
         const std::optional<unsigned short> port = hasValue ? PortNumber(arguments[index + 1]) : std::nullopt;
         if (!port.has_value()) {
-            problem = L"--port needs a PORT from 0 to 65535";
+            problem = std::wstring(kPortOption) + L" needs a " + kPortValue + L" from 0 to " + std::to_wstring(kMaxPort);
             return ServeOptionTaken::Problem;
         }
         if (options.portGiven) {
-            problem = L"--port given twice";
+            problem = std::wstring(kPortOption) + L" given twice";
             return ServeOptionTaken::Problem;
         }
         options.portGiven = true;
@@ -43,13 +59,13 @@ ServeOptionTaken TakeServeOption(const std::vector<std::wstring>& arguments, std
         ++index;
         return ServeOptionTaken::Taken;
     }
-    if (argument == L"--listen") {
+    if (argument == kListenOption) {
         if (!hasValue || arguments[index + 1].empty()) {
-            problem = L"--listen needs an ADDRESS";
+            problem = std::wstring(kListenOption) + L" needs an " + kListenValue;
             return ServeOptionTaken::Problem;
         }
         if (options.listenGiven) {
-            problem = L"--listen given twice";
+            problem = std::wstring(kListenOption) + L" given twice";
             return ServeOptionTaken::Problem;
         }
         options.listenGiven = true;

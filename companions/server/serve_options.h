@@ -12,6 +12,15 @@
 #include <string_view>
 #include <vector>
 
+// The two options, as every host's table of words names them, with the
+// value each takes and what a usage says of them.
+inline constexpr std::wstring_view kPortOption = L"--port";
+inline constexpr std::wstring_view kListenOption = L"--listen";
+inline constexpr wchar_t kPortValue[] = L"PORT";
+inline constexpr wchar_t kListenValue[] = L"ADDRESS";
+std::wstring PortOptionHelp();
+std::wstring ListenOptionHelp();
+
 struct ServeOptions {
     unsigned short port = kDefaultServePort;  // 0: any free port
     std::wstring listenAddress = kDefaultListenAddress;

@@ -10,6 +10,11 @@ constexpr wchar_t kLocalAppDataVariable[] = L"LOCALAPPDATA";
 
 }  // namespace
 
+std::wstring DefaultTracklistPlace()
+{
+    return std::wstring(L"%") + kLocalAppDataVariable + L"%\\" + kTracklistFolderName + L"\\" + kTracklistFileName;
+}
+
 std::wstring DefaultTracklistPath()
 {
     std::wstring folder(MAX_PATH, L'\0');

@@ -11,3 +11,6 @@ inline constexpr wchar_t kTracklistFileName[] = L"tracklist.csv";
 // "%LOCALAPPDATA%\TrackBeacon\tracklist.csv"; empty when the session has
 // no LOCALAPPDATA. The keeper of it makes the TrackBeacon folder (makeFolder).
 std::wstring DefaultTracklistPath();
+
+// The same as a usage or a page writes it, with the variable unexpanded.
+std::wstring DefaultTracklistPlace();

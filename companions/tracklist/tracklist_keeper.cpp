@@ -1,5 +1,6 @@
 #include "tracklist_keeper.h"
 
+#include "ascii_text.h"
 #include "error_words.h"
 #include "report_play_state.h"
 #include "tracklist_format.h"
@@ -115,7 +116,7 @@ AppendResult TracklistKeeper::Round(std::vector<TracklistNotice>& notices)
         if (result.foreign) {
             notices.push_back({TracklistNoticeKind::NotATracklist,
                                options_.path + L" is not a tracklist (its first line is not " +
-                                   std::wstring(std::begin(kHeaderFields), std::end(kHeaderFields) - 1) +
+                                   AsciiWidened(kHeaderFields) +
                                    L"), so nothing is written to it" + retry,
                                result.error});
         } else {

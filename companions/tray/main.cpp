@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-tray: ";
 
 std::vector<std::wstring> CommandLineArguments()
@@ -38,22 +34,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
 {
     TrayOptions options = ParseTrayOptions(CommandLineArguments());
     if (options.helpAsked) {
-        WriteUsageText(STD_OUTPUT_HANDLE, kTrayUsage);
-        return kExitDone;
+        WriteUsageText(STD_OUTPUT_HANDLE, TrayUsage());
+        return tray_exit::kDone;
     }
     if (!options.valid) {
-        WriteUsageText(STD_ERROR_HANDLE, kMessagePrefix + options.problem + L"\n" + kTrayUsage);
-        return kExitUsage;
+        WriteUsageText(STD_ERROR_HANDLE, kMessagePrefix + options.problem + L"\n" + TrayUsage());
+        return tray_exit::kUsage;
     }
     TrayInstance claim;
     if (!claim.Claim()) {
         // Already running: that copy shows itself, and this one is done.
         ShowRunningTray();
-        return kExitDone;
+        return tray_exit::kDone;
     }
     TrayApp tray(instance, std::move(options));
     if (!tray.Start()) {
-        return kExitFailure;
+        return tray_exit::kFailure;
     }
     return tray.Run();
 }

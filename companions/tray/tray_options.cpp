@@ -1,63 +1,83 @@
 #include "tray_options.h"
 
-const wchar_t kTrayUsage[] =
-    L"usage: trackbeacon-tray [--port PORT] [--listen ADDRESS] [--no-server]\n"
-    L"                        [--no-media] [--no-relay]\n"
-    L"\n"
-    L"TrackBeacon in the notification area: keeps TrackBeacon.exe (from the same\n"
-    L"folder) running, serves the overlay and the chat-bot address, and passes on\n"
-    L"what players announce.\n"
-    L"  --port PORT       the overlay's port (default 41875; 0: any free port)\n"
-    L"  --listen ADDRESS  listen on ADDRESS instead of 127.0.0.1 (the status is then\n"
-    L"                    visible to the network)\n"
-    L"  --no-server       serve nothing\n"
-    L"  --no-media        do not follow Windows' media session\n"
-    L"  --no-relay        do not pass on other players' announcements\n"
-    L"Exit codes: 0 done (also when the tray already ran and was shown), 2 usage error.\n";
+#include "program_contract.h"
+
+#include <utility>
 
 namespace {
 
-TrayOptions Problem(std::wstring problem)
-{
-    TrayOptions result;
-    result.problem = std::move(problem);
-    return result;
-}
+std::wstring Name(TrayWord id) { return NameOf(TrayTable(), id); }
 
 }  // namespace
+
+const CommandTable<TrayWord>& TrayTable()
+{
+    static const CommandTable<TrayWord> table{
+        L"usage: trackbeacon-tray [--port PORT] [--listen ADDRESS] [--no-server]\n"
+        L"                        [--no-media] [--no-relay]\n",
+        std::wstring(L"TrackBeacon in the notification area: keeps ") + kImageName +
+            L" (from the same folder) running, serves the overlay and the chat-bot address, and passes on what "
+            L"players announce.",
+        {
+            {TrayWord::Port, kPortOption, kPortValue, PortOptionHelp()},
+            {TrayWord::Listen, kListenOption, kListenValue, ListenOptionHelp()},
+            {TrayWord::NoServer, L"--no-server", L"", L"serve nothing"},
+            {TrayWord::NoMedia, L"--no-media", L"", L"do not follow Windows' media session"},
+            {TrayWord::NoRelay, L"--no-relay", L"", L"do not pass on other players' announcements"},
+        },
+        {
+            {tray_exit::kDone, L"done: quit from its menu, or the tray already ran and was shown"},
+            {tray_exit::kFailure, L"the tray's window could not be made"},
+            {tray_exit::kUsage, L"usage error"},
+        },
+    };
+    return table;
+}
+
+std::wstring TrayUsage() { return UsageText(TrayTable()); }
 
 TrayOptions ParseTrayOptions(const std::vector<std::wstring>& arguments)
 {
     TrayOptions result;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::wstring& argument = arguments[index];
-        if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+        if (AsksForHelp(argument)) {
             result.helpAsked = true;
             return result;
         }
-        std::wstring problem;
-        switch (TakeServeOption(arguments, index, result.serve, problem)) {
-        case ServeOptionTaken::Taken:
-            continue;
-        case ServeOptionTaken::Problem:
-            return Problem(problem);
-        case ServeOptionTaken::Other:
+        const CommandWord<TrayWord>* word = FindWord(TrayTable(), argument);
+        if (word == nullptr) {
+            return Problem<TrayOptions>(L"unknown argument " + argument);
+        }
+        // False when the part was turned off already.
+        const auto turnOff = [](bool& on) { return std::exchange(on, false); };
+        bool once = true;
+        switch (word->id) {
+        case TrayWord::Port:
+        case TrayWord::Listen: {
+            std::wstring problem;
+            if (TakeServeOption(arguments, index, result.serve, problem) != ServeOptionTaken::Taken) {
+                return Problem<TrayOptions>(problem);
+            }
             break;
         }
-        bool* turnedOff = argument == L"--no-server" ? &result.server
-                          : argument == L"--no-media" ? &result.media
-                          : argument == L"--no-relay" ? &result.relay
-                                                      : nullptr;
-        if (turnedOff == nullptr) {
-            return Problem(L"unknown argument " + argument);
+        case TrayWord::NoServer:
+            once = turnOff(result.server);
+            break;
+        case TrayWord::NoMedia:
+            once = turnOff(result.media);
+            break;
+        case TrayWord::NoRelay:
+            once = turnOff(result.relay);
+            break;
         }
-        if (!*turnedOff) {
-            return Problem(argument + L" given twice");
+        if (!once) {
+            return Problem<TrayOptions>(GivenTwice(*word));
         }
-        *turnedOff = false;
     }
     if (!result.server && (result.serve.portGiven || result.serve.listenGiven)) {
-        return Problem(L"--port and --listen do not go with --no-server");
+        return Problem<TrayOptions>(Name(TrayWord::Port) + L" and " + Name(TrayWord::Listen) + L" do not go with " +
+                                    Name(TrayWord::NoServer));
     }
     result.arguments = arguments;
     result.valid = true;

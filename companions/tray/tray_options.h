@@ -1,8 +1,10 @@
-// The tray program's command line. --port and --listen mean what they mean
-// for trackbeacon-status --serve; --no-media and --no-relay turn off one
-// source of the bridge, --no-server the status server.
+// The tray program's command line: its words and exit codes, each one
+// table, and the parser and usage made of them. --port and --listen mean
+// what they mean for trackbeacon-status --serve; --no-media and --no-relay
+// turn off one source of the bridge, --no-server the status server.
 #pragma once
 
+#include "command_table.h"
 #include "serve_options.h"
 
 #include <string>
@@ -21,7 +23,18 @@ struct TrayOptions {
     std::vector<std::wstring> arguments;
 };
 
+enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay };
+
+namespace tray_exit {
+inline constexpr int kDone = 0;  // also when the tray already ran and was shown
+inline constexpr int kFailure = 1;
+inline constexpr int kUsage = 2;
+}  // namespace tray_exit
+
+// Every word trackbeacon-tray takes and every exit code it gives.
+const CommandTable<TrayWord>& TrayTable();
+
 // arguments: the command line without the program's own name.
 TrayOptions ParseTrayOptions(const std::vector<std::wstring>& arguments);
 
-extern const wchar_t kTrayUsage[];
+std::wstring TrayUsage();

@@ -1,5 +1,6 @@
 #include "tray_text.h"
 
+#include "program_contract.h"
 
 namespace {
 
@@ -111,15 +112,17 @@ ProblemText BridgeNotStartedText()
 
 ProblemText ProgramMissingText(const std::wstring& folder)
 {
-    return {L"TrackBeacon.exe is missing", L"TrackBeacon.exe is missing",
-            L"The tray starts TrackBeacon.exe from its own folder, " + folder +
+    const std::wstring missing = kImageName + std::wstring(L" is missing");
+    return {missing, missing,
+            L"The tray starts " + std::wstring(kImageName) + L" from its own folder, " + folder +
                 L", and it is not there. Put it back beside the tray (or install TrackBeacon again); the tray "
                 L"looks for it every " + Seconds() + L"."};
 }
 
 ProblemText ProgramNotStartedText(const std::wstring& systemWords)
 {
-    return {L"TrackBeacon.exe does not start", L"TrackBeacon.exe does not start",
+    const std::wstring notStarting = kImageName + std::wstring(L" does not start");
+    return {notStarting, notStarting,
             L"Starting it failed: " + systemWords + L" The tray tries again every " + Seconds() + L"."};
 }
 

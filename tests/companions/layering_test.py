@@ -20,7 +20,7 @@ ROOMS = {
     "tracklist": {"text", "handles", "reading", "console"},
     "bridge": {"text", "handles", "sending"},
     "server": {"text", "handles", "reading", "console", "tracklist"},
-    "commands/send": {"handles", "sending", "console", "bridge"},
+    "commands/send": {"text", "handles", "sending", "console", "bridge"},
     "commands/status": {"text", "handles", "reading", "console", "server", "tracklist"},
     "tray": {"text", "handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
 }

@@ -4,12 +4,12 @@
 # The readers shown on the script writers' page (docs/scripting.md) must name
 # the key and the values that TrackBeacon writes, spelled as it spells them;
 # the Python one must also be valid Python where a Python is at hand (its
-# winreg exists on Windows only, so it is compiled, not run). The commands on
-# every page (README.md and docs/) use only options the tools have.
+# winreg exists on Windows only, so it is compiled, not run). The tools'
+# options on every page are checked against the tools themselves by
+# command_tables_test.py.
 set -euo pipefail
 src=$1
 readers=$src/docs/scripting.md
-pages=("$src/README.md" "$src"/docs/*.md)
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -65,17 +65,8 @@ for row in '| `Playing` | `REG_DWORD` |' '| `Title` | `REG_SZ` |' '| `Artist` | 
     grep -qF -- "$row" "$readers" || fail "the data contract lacks the row $row"
 done
 
-# The tools' commands use only options the tools have.
-for option in $(grep -hE 'trackbeacon-(send|status)' "${pages[@]}" | grep -oE -- '--[a-z0-9]+' | sort -u); do
-    case "$option" in
-        --8bit | --raw | --follow | --from | --app | --quiet | --json | --format | --watch | --output | --help | \
-            --serve | --port | --listen | --history | --tracklist | --since) ;;
-        *) fail "the pages use an unknown tool option $option" ;;
-    esac
-done
-
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
 fi
-echo "the readers name the key and values; the pages use only the tools' options"
+echo "the readers name the key and values"

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kExitStopped = 0;
-constexpr int kExitCannotFollow = 1;
-
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-send: ";
 
 std::wstring MediaSessionMissing()
@@ -32,7 +29,7 @@ int FollowPlayers(const FollowRequest& request)
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (stop == nullptr) {
         WriteError(kMessagePrefix + std::wstring(L"cannot follow (no event)\n"));
-        return kExitCannotFollow;
+        return send_exit::kCannotFollow;
     }
     ConsoleStop consoleStop([stop] { SetEvent(stop); });
 
@@ -62,16 +59,16 @@ int FollowPlayers(const FollowRequest& request)
             }
         });
 
-    int exitCode = kExitStopped;
+    int exitCode = send_exit::kSent;
     if (!started) {
         WriteError(kMessagePrefix + std::wstring(alreadyRunning
                                                      ? L"--follow already runs in this session; a second one "
                                                        L"would announce everything twice\n"
                                                      : L"cannot follow: the bridge's window cannot be made\n"));
-        exitCode = kExitCannotFollow;
+        exitCode = send_exit::kCannotFollow;
     } else if (mediaMissing && !request.messenger) {
         WriteError(kMessagePrefix + MediaSessionMissing() + L"\n");
-        exitCode = kExitCannotFollow;
+        exitCode = send_exit::kCannotFollow;
     } else {
         if (mediaMissing) {
             WriteError(kMessagePrefix + MediaSessionMissing() +

@@ -5,31 +5,23 @@
 #include "console_text.h"
 #include "delivery.h"
 #include "follow_mode.h"
+#include "seconds_text.h"
 #include "send_arguments.h"
 
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr int kExitSent = 0;
-constexpr int kExitNotRunning = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoAnswer = 3;
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     const std::vector<std::wstring> arguments(argv + 1, argv + argc);
     const SendArguments parsed = ParseSendArguments(arguments);
     if (parsed.helpAsked) {
-        WriteOut(kSendUsage);
-        return kExitSent;
+        WriteOut(SendUsage());
+        return send_exit::kSent;
     }
     if (!parsed.valid) {
-        WriteError(L"trackbeacon-send: " + parsed.problem + L"\n" + kSendUsage);
-        return kExitUsage;
+        WriteError(L"trackbeacon-send: " + parsed.problem + L"\n" + SendUsage());
+        return send_exit::kUsage;
     }
     if (parsed.follow) {
         return FollowPlayers(parsed.followRequest);
@@ -39,13 +31,13 @@ int wmain(int argc, wchar_t** argv)
                                                                         : EightBitPayload(parsed.request.text);
     switch (DeliverPayload(bytes)) {
     case DeliveryResult::Delivered:
-        return kExitSent;
+        return send_exit::kSent;
     case DeliveryResult::NoWindow:
         WriteError(L"trackbeacon-send: TrackBeacon is not running (no window of its class was found)\n");
-        return kExitNotRunning;
+        return send_exit::kNotRunning;
     case DeliveryResult::NoAnswer:
-        WriteError(L"trackbeacon-send: TrackBeacon did not answer within 10 s\n");
-        return kExitNoAnswer;
+        WriteError(L"trackbeacon-send: TrackBeacon did not answer within " + SecondsText(kAnswerTimeoutMs) + L"\n");
+        return send_exit::kNoAnswer;
     }
-    return kExitNoAnswer;
+    return send_exit::kNoAnswer;
 }

@@ -1,57 +1,76 @@
 #include "send_arguments.h"
 
 #include "announcement.h"
+#include "ascii_text.h"
+#include "delivery.h"
+#include "program_contract.h"
+#include "seconds_text.h"
 
 #include <cstddef>
 #include <string_view>
 
-const wchar_t kSendUsage[] =
-    L"usage: trackbeacon-send [--8bit] play TITLE ARTIST ALBUM\n"
-    L"       trackbeacon-send [--8bit] stop\n"
-    L"       trackbeacon-send [--8bit] --raw TEXT\n"
-    L"       trackbeacon-send --follow [--from media|messenger] [--app TEXT] [--quiet]\n"
-    L"\n"
-    L"Sends one announcement to TrackBeacon's window, as a media player does.\n"
-    L"  play     a track plays: title, artist and album (any may be \"\")\n"
-    L"  stop     the player stopped\n"
-    L"  --raw    TEXT as it is; write the field separator as \\0 (a backslash\n"
-    L"           and the digit zero), e.g. ZUNE\\0Music\\01\\0\\0Title\\0Artist\\0Album\\0\n"
-    L"  --8bit   send 8-bit text in the ANSI code page, as older players do,\n"
-    L"           instead of UTF-16; characters the code page lacks become '?'\n"
-    L"  --follow keep running and tell TrackBeacon what players play: the one\n"
-    L"           Windows' media controls show, and players that announce to a\n"
-    L"           messenger window under a tag TrackBeacon does not take; one\n"
-    L"           line per announcement sent; Ctrl+C ends it\n"
-    L"  --from   follow only Windows' media session or only such players\n"
-    L"  --app    follow the media sessions whose app id holds TEXT (e.g. spotify)\n"
-    L"  --quiet  print no line per announcement\n"
-    L"Exit codes: 0 sent (--follow: ended by Ctrl+C or its console closing),\n"
-    L"1 TrackBeacon is not running (--follow: another --follow runs in this\n"
-    L"session, or --from media where Windows has no media session),\n"
-    L"2 usage error, 3 TrackBeacon did not answer.\n";
-
 namespace {
 
-constexpr std::wstring_view kEightBitOption = L"--8bit";
-constexpr std::wstring_view kRawOption = L"--raw";
-constexpr std::wstring_view kFollowOption = L"--follow";
-constexpr std::wstring_view kFromOption = L"--from";
-constexpr std::wstring_view kAppOption = L"--app";
-constexpr std::wstring_view kQuietOption = L"--quiet";
 constexpr std::wstring_view kMediaSource = L"media";
 constexpr std::wstring_view kMessengerSource = L"messenger";
-constexpr std::wstring_view kPlayCommand = L"play";
-constexpr std::wstring_view kStopCommand = L"stop";
 constexpr std::size_t kPlayFieldCount = 3;
 
-SendArguments Problem(std::wstring problem)
+// A raw announcement as a player sends it, written as --raw takes it.
+std::wstring RawExample()
 {
-    SendArguments result;
-    result.problem = std::move(problem);
-    return result;
+    const std::wstring separator = AsciiWidened(kFieldSeparator);
+    std::wstring text = AsciiWidened(kNoticeTag);
+    for (const wchar_t* field : {L"Music", L"1", L"", L"Title", L"Artist", L"Album", L""}) {
+        text += separator + field;
+    }
+    return text;
 }
 
+std::wstring FromValue() { return std::wstring(kMediaSource) + L"|" + std::wstring(kMessengerSource); }
+
+std::wstring Name(SendWord id) { return NameOf(SendTable(), id); }
+
 }  // namespace
+
+const CommandTable<SendWord>& SendTable()
+{
+    static const CommandTable<SendWord> table{
+        L"usage: trackbeacon-send [--8bit] play TITLE ARTIST ALBUM\n"
+        L"       trackbeacon-send [--8bit] stop\n"
+        L"       trackbeacon-send [--8bit] --raw TEXT\n"
+        L"       trackbeacon-send --follow [--from media|messenger] [--app TEXT] [--quiet]\n",
+        L"Sends one announcement to TrackBeacon's window, as a media player does.",
+        {
+            {SendWord::Play, L"play", L"TITLE ARTIST ALBUM",
+             L"a track plays: title, artist and album (any may be \"\")"},
+            {SendWord::Stop, L"stop", L"", L"the player stopped"},
+            {SendWord::Raw, L"--raw", L"TEXT",
+             L"TEXT as it is; write the field separator as " + AsciiWidened(kFieldSeparator) +
+                 L" (a backslash and the digit zero), e.g. " + RawExample()},
+            {SendWord::EightBit, L"--8bit", L"",
+             L"send 8-bit text in the ANSI code page, as older players do, instead of UTF-16; characters the "
+             L"code page lacks become '?'"},
+            {SendWord::Follow, L"--follow", L"",
+             L"keep running and tell TrackBeacon what players play: the one Windows' media controls show, and "
+             L"players that announce to a messenger window under a tag TrackBeacon does not take; one line per "
+             L"announcement sent; Ctrl+C ends it"},
+            {SendWord::From, L"--from", FromValue(), L"follow only Windows' media session or only such players"},
+            {SendWord::App, L"--app", L"TEXT", L"follow the media sessions whose app id holds TEXT (e.g. spotify)"},
+            {SendWord::Quiet, L"--quiet", L"", L"print no line per announcement"},
+        },
+        {
+            {send_exit::kSent, L"sent (--follow: ended by Ctrl+C or its console closing)"},
+            {send_exit::kNotRunning,
+             L"TrackBeacon is not running (--follow: another --follow runs in this session, its window cannot be "
+             L"made, or --from media where Windows has no media session)"},
+            {send_exit::kUsage, L"usage error; nothing was sent"},
+            {send_exit::kNoAnswer, L"TrackBeacon did not answer within " + SecondsText(kAnswerTimeoutMs)},
+        },
+    };
+    return table;
+}
+
+std::wstring SendUsage() { return UsageText(SendTable()); }
 
 SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
 {
@@ -64,55 +83,76 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
     bool from = false;
     bool app = false;
     bool quiet = false;
+    // The options come first; the first other word is the command.
     for (; index < arguments.size(); ++index) {
         const std::wstring& argument = arguments[index];
-        if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+        if (AsksForHelp(argument)) {
             result.helpAsked = true;
             return result;
         }
-        if (argument == kEightBitOption) {
+        const CommandWord<SendWord>* word = FindWord(SendTable(), argument);
+        if (word == nullptr) {
+            if (argument.starts_with(L"--")) {
+                return Problem<SendArguments>(L"unknown option " + argument);
+            }
+            break;
+        }
+        if (word->id == SendWord::Play || word->id == SendWord::Stop) {
+            break;
+        }
+        const bool hasValue = index + 1 < arguments.size();
+        switch (word->id) {
+        case SendWord::Play:
+        case SendWord::Stop:
+            break;  // the command, taken below
+        case SendWord::EightBit:
             eightBit = true;
             result.request.form = PayloadForm::EightBit;
-        } else if (argument == kFollowOption) {
+            break;
+        case SendWord::Follow:
             result.follow = true;
-        } else if (argument == kFromOption) {
+            break;
+        case SendWord::From: {
             if (from) {
-                return Problem(L"--from given twice");
+                return Problem<SendArguments>(GivenTwice(*word));
             }
-            if (index + 1 >= arguments.size()) {
-                return Problem(L"--from needs media or messenger");
+            if (!hasValue) {
+                return Problem<SendArguments>(std::wstring(word->name) + L" needs " + std::wstring(kMediaSource) +
+                                              L" or " + std::wstring(kMessengerSource));
             }
             const std::wstring& source = arguments[++index];
             if (source != kMediaSource && source != kMessengerSource) {
-                return Problem(L"--from takes media or messenger, not " + source);
+                return Problem<SendArguments>(std::wstring(word->name) + L" takes " + std::wstring(kMediaSource) +
+                                              L" or " + std::wstring(kMessengerSource) + L", not " + source);
             }
             from = true;
             result.followRequest.media = source == kMediaSource;
             result.followRequest.messenger = source == kMessengerSource;
-        } else if (argument == kAppOption) {
+            break;
+        }
+        case SendWord::App:
             if (app) {
-                return Problem(L"--app given twice");
+                return Problem<SendArguments>(GivenTwice(*word));
             }
-            if (index + 1 >= arguments.size() || arguments[index + 1].empty()) {
-                return Problem(L"--app needs a TEXT");
+            if (!hasValue || arguments[index + 1].empty()) {
+                return Problem<SendArguments>(NeedsValue(*word));
             }
             app = true;
             result.followRequest.app = arguments[++index];
-        } else if (argument == kQuietOption) {
+            break;
+        case SendWord::Quiet:
             quiet = true;
             result.followRequest.quiet = true;
-        } else if (argument == kRawOption) {
+            break;
+        case SendWord::Raw:
             if (raw) {
-                return Problem(L"--raw given twice");
+                return Problem<SendArguments>(GivenTwice(*word));
             }
-            if (index + 1 >= arguments.size()) {
-                return Problem(L"--raw needs a TEXT");
+            if (!hasValue) {
+                return Problem<SendArguments>(NeedsValue(*word));
             }
             raw = true;
             rawText = arguments[++index];
-        } else if (argument.starts_with(L"--")) {
-            return Problem(L"unknown option " + argument);
-        } else {
             break;
         }
     }
@@ -120,44 +160,56 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
     const std::size_t restCount = arguments.size() - index;
     if (result.follow) {
         if (raw || eightBit || restCount != 0) {
-            return Problem(L"--follow sends no announcement of its own: no command, --raw or --8bit with it");
+            return Problem<SendArguments>(Name(SendWord::Follow) + L" sends no announcement of its own: no command, " +
+                                          Name(SendWord::Raw) + L" or " + Name(SendWord::EightBit) + L" with it");
         }
         if (app && !result.followRequest.media) {
-            return Problem(L"--app chooses among media sessions; --from messenger follows none");
+            return Problem<SendArguments>(Name(SendWord::App) + L" chooses among media sessions; " +
+                                          Name(SendWord::From) + L" " + std::wstring(kMessengerSource) +
+                                          L" follows none");
         }
         result.valid = true;
         return result;
     }
     if (from || app || quiet) {
-        return Problem(std::wstring(from ? kFromOption : app ? kAppOption : kQuietOption) + L" needs --follow");
+        const SendWord given = from ? SendWord::From : app ? SendWord::App : SendWord::Quiet;
+        return Problem<SendArguments>(Name(given) + L" needs " + Name(SendWord::Follow));
     }
     if (raw) {
         if (restCount != 0) {
-            return Problem(L"--raw takes no command besides its TEXT");
+            return Problem<SendArguments>(Name(SendWord::Raw) + L" takes no command besides its TEXT");
         }
         result.request.text = rawText;
-    } else if (restCount == 0) {
-        return Problem(L"no command given");
-    } else if (arguments[index] == kStopCommand) {
+        result.valid = true;
+        return result;
+    }
+    if (restCount == 0) {
+        return Problem<SendArguments>(L"no command given");
+    }
+    const CommandWord<SendWord>* command = FindWord(SendTable(), arguments[index]);
+    if (command == nullptr || (command->id != SendWord::Play && command->id != SendWord::Stop)) {
+        return Problem<SendArguments>(L"unknown command " + arguments[index]);
+    }
+    if (command->id == SendWord::Stop) {
         if (restCount != 1) {
-            return Problem(L"stop takes no arguments");
+            return Problem<SendArguments>(Name(SendWord::Stop) + L" takes no arguments");
         }
         result.request.text = StoppedAnnouncement();
-    } else if (arguments[index] == kPlayCommand) {
+    } else {
         if (restCount != 1 + kPlayFieldCount) {
-            return Problem(L"play needs exactly TITLE, ARTIST and ALBUM");
+            return Problem<SendArguments>(Name(SendWord::Play) + L" needs exactly TITLE, ARTIST and ALBUM");
         }
         const std::wstring& title = arguments[index + 1];
         const std::wstring& artist = arguments[index + 2];
         const std::wstring& album = arguments[index + 3];
         for (const std::wstring* field : {&title, &artist, &album}) {
             if (HoldsSeparator(*field)) {
-                return Problem(L"\"" + *field + L"\" holds \\0, the field separator; use --raw to send such text");
+                return Problem<SendArguments>(L"\"" + *field + L"\" holds " + AsciiWidened(kFieldSeparator) +
+                                              L", the field separator; use " + Name(SendWord::Raw) +
+                                              L" to send such text");
             }
         }
         result.request.text = PlayingAnnouncement(title, artist, album);
-    } else {
-        return Problem(L"unknown command " + arguments[index]);
     }
     result.valid = true;
     return result;

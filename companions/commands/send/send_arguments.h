@@ -1,5 +1,8 @@
-// The command line of trackbeacon-send.
+// The command line of trackbeacon-send: its words and exit codes, each one
+// table, and the parser and usage made of them.
 #pragma once
+
+#include "command_table.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +35,20 @@ struct SendArguments {
     FollowRequest followRequest;
 };
 
+enum class SendWord { Play, Stop, Raw, EightBit, Follow, From, App, Quiet };
+
+namespace send_exit {
+inline constexpr int kSent = 0;  // also --follow ended by Ctrl+C
+inline constexpr int kNotRunning = 1;
+inline constexpr int kCannotFollow = kNotRunning;
+inline constexpr int kUsage = 2;
+inline constexpr int kNoAnswer = 3;
+}  // namespace send_exit
+
+// Every word trackbeacon-send takes and every exit code it gives.
+const CommandTable<SendWord>& SendTable();
+
 // arguments: the command line without the program's own name.
 SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments);
 
-extern const wchar_t kSendUsage[];
+std::wstring SendUsage();

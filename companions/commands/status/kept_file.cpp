@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "error_words.h"
+#include "seconds_text.h"
 
 #include <chrono>
 
@@ -62,7 +63,7 @@ void KeptFile::Run()
         } else if (!failing_) {
             failing_ = true;
             say_(L"cannot write " + path_ + L" (" + ErrorWords(error) + L"); trying again every " +
-                 std::to_wstring(kRewriteMs / 1000) + L" s, and at each change");
+                 SecondsText(kRewriteMs) + L", and at each change");
         }
     }
 }

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoStatus = 3;
-
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-status: ";
 
 // The text for a file: one line, no newline; empty when the key shows no
@@ -99,13 +94,13 @@ int ExitCodeOf(KeyState state)
 {
     switch (state) {
     case KeyState::Missing:
-        return kExitNoStatus;
+        return status_exit::kNoStatus;
     case KeyState::Faulty:
-        return kExitFailure;
+        return status_exit::kFailure;
     case KeyState::Sound:
         break;
     }
-    return kExitDone;
+    return status_exit::kDone;
 }
 
 int ShowOnce(const StatusArguments& arguments)
@@ -113,10 +108,10 @@ int ShowOnce(const StatusArguments& arguments)
     const std::optional<StatusReport> report = ReadStatusReport();
     if (!report.has_value()) {
         WriteError(kMessagePrefix + std::wstring(L"the status kept changing while it was read\n"));
-        return kExitFailure;
+        return status_exit::kFailure;
     }
     if (!Show(arguments, Render(arguments, *report))) {
-        return kExitFailure;
+        return status_exit::kFailure;
     }
     return ExitCodeOf(report->read.state);
 }
@@ -138,7 +133,7 @@ int ShowAtEachChange(const StatusArguments& arguments)
     const HANDLE stopEvent = stopAsked.get();
     if (!stopAsked) {
         WriteError(kMessagePrefix + std::wstring(L"cannot watch (no event)\n"));
-        return kExitFailure;
+        return status_exit::kFailure;
     }
     const ConsoleStop consoleStop([stopEvent] { SetEvent(stopEvent); });
     // A file that cannot be written for a while does not end the watcher:
@@ -174,7 +169,7 @@ int ShowAtEachChange(const StatusArguments& arguments)
         file->Keep(ToUtf8(lastShown->text));
         return true;
     });
-    return stopped ? kExitDone : kExitFailure;
+    return stopped ? status_exit::kDone : status_exit::kFailure;
 }
 
 }  // namespace
@@ -184,12 +179,12 @@ int wmain(int argc, wchar_t** argv)
     const std::vector<std::wstring> commandLine(argv + 1, argv + argc);
     const StatusArguments arguments = ParseStatusArguments(commandLine);
     if (arguments.helpAsked) {
-        WriteOut(kStatusUsage);
-        return kExitDone;
+        WriteOut(StatusUsage());
+        return status_exit::kDone;
     }
     if (!arguments.valid) {
-        WriteError(kMessagePrefix + arguments.problem + L"\n" + kStatusUsage);
-        return kExitUsage;
+        WriteError(kMessagePrefix + arguments.problem + L"\n" + StatusUsage());
+        return status_exit::kUsage;
     }
     if (arguments.serve) {
         return ServeStatus(arguments);

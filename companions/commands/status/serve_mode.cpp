@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int kExitStopped = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitCannotListen = 4;
-
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-status: ";
 constexpr wchar_t kStartLinePrefix[] = L"TrackBeacon status at ";
 
@@ -60,7 +56,7 @@ int ServeStatus(const StatusArguments& arguments)
             message += L"not an address of this machine (" + Widened(problem) + L")\n";
         }
         WriteError(message);
-        return kExitCannotListen;
+        return status_exit::kCannotListen;
     }
 
     // A close lets the streams close before the process ends.
@@ -81,10 +77,10 @@ int ServeStatus(const StatusArguments& arguments)
     WriteOut(kStartLinePrefix + AsciiWidened(runner.Url()) + L"\n");
     runner.Serve();
     const std::string failure = runner.Wait();
-    int exitCode = kExitStopped;
+    int exitCode = status_exit::kDone;
     if (!failure.empty()) {
         WriteError(kMessagePrefix + (L"the server failed: " + Widened(failure)) + L"\n");
-        exitCode = kExitFailure;
+        exitCode = status_exit::kFailure;
     }
     follower.Stop();
     return exitCode;

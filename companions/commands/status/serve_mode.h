@@ -4,6 +4,7 @@
 
 #include "status_arguments.h"
 
-// The exit code: 0 after Ctrl+C or the console's close, 1 when the server
-// fails, 4 when the address cannot be listened on (the port is in use).
+// The exit code (status_exit): kDone after Ctrl+C or the console's close,
+// kFailure when the server fails, kCannotListen when the address cannot be
+// listened on (the port is in use).
 int ServeStatus(const StatusArguments& arguments);

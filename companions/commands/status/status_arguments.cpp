@@ -1,60 +1,87 @@
 #include "status_arguments.h"
 
+#include "default_tracklist.h"
+#include "kept_file.h"
+#include "program_contract.h"
+#include "seconds_text.h"
+#include "status_feed.h"
 #include "utc_time.h"
 
-const wchar_t kStatusUsage[] =
-    L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch [--history FILE]] [--output FILE]\n"
-    L"       trackbeacon-status --serve [--port PORT] [--listen ADDRESS] [--history FILE]\n"
-    L"       trackbeacon-status --tracklist [--since TIME] [--format TEMPLATE] [--history FILE]\n"
-    L"\n"
-    L"Prints what TrackBeacon last stored under HKCU\\SOFTWARE\\TrackBeacon, whether\n"
-    L"TrackBeacon runs, and when the key last changed.\n"
-    L"  (none)             a few readable lines; one more says when TrackBeacon is not running\n"
-    L"  --json             one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":...,\n"
-    L"                     \"running\":true,\"updated\":\"2026-12-18T16:30:05Z\"} (updated: UTC, or null)\n"
-    L"  --format TEMPLATE  one line; {title} {artist} {album} {playing} {running} {updated}\n"
-    L"                     are filled in, {{ and }} are braces. The line is empty when\n"
-    L"                     nothing plays or TrackBeacon is not running, unless the template\n"
-    L"                     names {playing} (then true or false).\n"
-    L"  --watch            keep running and print again at each change, also when\n"
-    L"                     TrackBeacon ends (at once) or starts (within 2 s); Ctrl+C ends it\n"
-    L"  --output FILE      write the line (default template \"{artist} - {title}\")\n"
-    L"                     to FILE in UTF-8 instead, replacing the file in one step;\n"
-    L"                     with --watch, a file that cannot be written is tried again\n"
-    L"                     every second and at each change, and the watcher keeps running\n"
-    L"  --serve            serve the status over HTTP to this machine's browsers and bots:\n"
-    L"                     / (the overlay page), /status.json, /status.txt?template=...,\n"
-    L"                     /events (Server-Sent Events); runs until Ctrl+C\n"
-    L"  --port PORT        the server's port (default 41875; 0: any free port)\n"
-    L"  --listen ADDRESS   listen on ADDRESS instead of 127.0.0.1 (the status is then\n"
-    L"                     visible to the network)\n"
-    L"  --history FILE     with --watch or --serve: keep the tracklist in FILE, one CSV line\n"
-    L"                     (started,artist,title,album; started in UTC) for each track that\n"
-    L"                     starts; the server then serves /history.json?limit=N,\n"
-    L"                     /tracklist.txt?since=TIME and history events too. With\n"
-    L"                     --tracklist: the file to print (default: the tray program's,\n"
-    L"                     %LOCALAPPDATA%\\TrackBeacon\\tracklist.csv)\n"
-    L"  --tracklist        print the tracklist as chapters for a video: H:MM:SS from\n"
-    L"                     --since, then the template's line (default \"{artist} - {title}\");\n"
-    L"                     the first line is at 0:00:00\n"
-    L"  --since TIME       where the chapters begin: ISO 8601 with its zone, e.g.\n"
-    L"                     2026-12-18T20:00:00Z or 2026-12-18T21:00+01:00 (default: the\n"
-    L"                     tracklist's first line); the track that played then comes first\n"
-    L"Exit codes: 0 done, 1 failure (the file could not be written, or the key holds\n"
-    L"values TrackBeacon did not write, or the tracklist cannot be read), 2 usage error,\n"
-    L"3 no status yet (TrackBeacon has not received an announcement) or no tracklist\n"
-    L"yet, 4 the server's port is in use or its address cannot be listened on.\n";
+#include <initializer_list>
 
 namespace {
 
-StatusArguments Problem(std::wstring problem)
+using Word = CommandWord<StatusWord>;
+
+std::wstring Name(StatusWord id) { return NameOf(StatusTable(), id); }
+
+std::wstring Names(std::initializer_list<StatusWord> ids, std::wstring_view conjunction)
 {
-    StatusArguments result;
-    result.problem = std::move(problem);
-    return result;
+    return NamesOf(StatusTable(), ids, conjunction);
 }
 
 }  // namespace
+
+const CommandTable<StatusWord>& StatusTable()
+{
+    static const CommandTable<StatusWord> table{
+        L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch [--history FILE]] [--output FILE]\n"
+        L"       trackbeacon-status --serve [--port PORT] [--listen ADDRESS] [--history FILE]\n"
+        L"       trackbeacon-status --tracklist [--since TIME] [--format TEMPLATE] [--history FILE]\n",
+        std::wstring(L"Prints what TrackBeacon last stored under HKCU\\") + kStatusKeyPath +
+            L", whether TrackBeacon runs, and when the key last changed: with no option a few readable lines, "
+            L"and one more when TrackBeacon is not running.",
+        {
+            {StatusWord::Json, L"--json", L"",
+             L"one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":..., "
+             L"\"running\":true,\"updated\":\"2026-12-18T16:30:05Z\"} (updated: UTC, or null)"},
+            {StatusWord::Format, L"--format", L"TEMPLATE",
+             L"one line; " + KnownPlaceholders() +
+                 L" are filled in, {{ and }} are braces. The line is empty when nothing plays or TrackBeacon is not "
+                 L"running, unless the template names {playing} (then true or false)."},
+            {StatusWord::Watch, L"--watch", L"",
+             L"keep running and print again at each change, also when TrackBeacon ends (at once) or starts (looked "
+             L"for every " +
+                 SecondsText(kStartCheckMs) + L"); Ctrl+C ends it"},
+            {StatusWord::Output, L"--output", L"FILE",
+             std::wstring(L"write the line (default template \"") + kDefaultFileTemplate +
+                 L"\") to FILE in UTF-8 instead, replacing the file in one step; with --watch, a file that cannot be "
+                 L"written is tried again every " +
+                 SecondsText(kRewriteMs) + L" and at each change, and the watcher keeps running"},
+            {StatusWord::Serve, L"--serve", L"",
+             L"serve the status over HTTP to this machine's browsers and bots: / (the overlay page), /status.json, "
+             L"/status.txt?template=..., /events (Server-Sent Events); runs until Ctrl+C"},
+            {StatusWord::Port, kPortOption, kPortValue, PortOptionHelp()},
+            {StatusWord::Listen, kListenOption, kListenValue, ListenOptionHelp()},
+            {StatusWord::History, L"--history", L"FILE",
+             L"with --watch or --serve: keep the tracklist in FILE, one CSV line (started,artist,title,album; "
+             L"started in UTC) for each track that starts; the server then serves /history.json?limit=N, "
+             L"/tracklist.txt?since=TIME and history events too. With --tracklist: the file to print (default: the "
+             L"tray program's, " +
+                 DefaultTracklistPlace() + L")"},
+            {StatusWord::Tracklist, L"--tracklist", L"",
+             std::wstring(L"print the tracklist as chapters for a video: H:MM:SS from --since, then the template's "
+                          L"line (default \"") +
+                 kDefaultFileTemplate + L"\"); the first line is at 0:00:00"},
+            {StatusWord::Since, L"--since", L"TIME",
+             L"where the chapters begin: ISO 8601 with its zone, e.g. 2026-12-18T20:00:00Z or "
+             L"2026-12-18T21:00+01:00 (default: the tracklist's first line); the track that played then comes first"},
+        },
+        {
+            {status_exit::kDone, L"done (--watch, --serve: ended by Ctrl+C or their console closing)"},
+            {status_exit::kFailure,
+             L"failure: the output could not be written, the key holds values TrackBeacon did not write, the status "
+             L"kept changing while it was read, the tracklist cannot be read, or the server failed"},
+            {status_exit::kUsage, L"usage error"},
+            {status_exit::kNoStatus,
+             L"no status yet (TrackBeacon has not received an announcement); --tracklist: no tracklist yet"},
+            {status_exit::kCannotListen, L"--serve: the port is in use, or its address cannot be listened on"},
+        },
+    };
+    return table;
+}
+
+std::wstring StatusUsage() { return UsageText(StatusTable()); }
 
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
 {
@@ -64,89 +91,106 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::wstring& argument = arguments[index];
         const bool hasValue = index + 1 < arguments.size();
-        if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+        if (AsksForHelp(argument)) {
             result.helpAsked = true;
             return result;
         }
-        std::wstring optionProblem;
-        switch (TakeServeOption(arguments, index, result.serveOptions, optionProblem)) {
-        case ServeOptionTaken::Taken:
-            continue;
-        case ServeOptionTaken::Problem:
-            return Problem(optionProblem);
-        case ServeOptionTaken::Other:
+        const Word* word = FindWord(StatusTable(), argument);
+        if (word == nullptr) {
+            return Problem<StatusArguments>(L"unknown argument " + argument);
+        }
+        switch (word->id) {
+        case StatusWord::Port:
+        case StatusWord::Listen: {
+            std::wstring problem;
+            if (TakeServeOption(arguments, index, result.serveOptions, problem) != ServeOptionTaken::Taken) {
+                return Problem<StatusArguments>(problem);
+            }
             break;
         }
-        if (argument == L"--watch") {
+        case StatusWord::Watch:
             result.watch = true;
-        } else if (argument == L"--serve") {
+            break;
+        case StatusWord::Serve:
             result.serve = true;
-        } else if (argument == L"--tracklist") {
+            break;
+        case StatusWord::Tracklist:
             result.tracklist = true;
-        } else if (argument == L"--history") {
+            break;
+        case StatusWord::History:
             if (!hasValue || arguments[index + 1].empty()) {
-                return Problem(L"--history needs a FILE");
+                return Problem<StatusArguments>(NeedsValue(*word));
             }
             if (!result.historyPath.empty()) {
-                return Problem(L"--history given twice");
+                return Problem<StatusArguments>(GivenTwice(*word));
             }
             result.historyPath = arguments[++index];
-        } else if (argument == L"--since") {
+            break;
+        case StatusWord::Since: {
             if (!hasValue) {
-                return Problem(L"--since needs a TIME");
+                return Problem<StatusArguments>(NeedsValue(*word));
             }
             if (result.since.has_value()) {
-                return Problem(L"--since given twice");
+                return Problem<StatusArguments>(GivenTwice(*word));
             }
             const GivenTime given = ParseGivenTime(arguments[++index]);
             if (!given.time.has_value()) {
-                return Problem(L"--since: " + given.problem);
+                return Problem<StatusArguments>(std::wstring(word->name) + L": " + given.problem);
             }
             result.since = given.time;
-        } else if (argument == L"--json" || argument == L"--format") {
+            break;
+        }
+        case StatusWord::Json:
+        case StatusWord::Format: {
             if (styleGiven) {
-                return Problem(L"give --json or --format once");
+                return Problem<StatusArguments>(L"give " + Names({StatusWord::Json, StatusWord::Format}, L"or") +
+                                                L" once");
             }
             styleGiven = true;
-            if (argument == L"--json") {
+            if (word->id == StatusWord::Json) {
                 result.style = StatusStyle::Json;
-                continue;
+                break;
             }
             if (!hasValue) {
-                return Problem(L"--format needs a TEMPLATE");
+                return Problem<StatusArguments>(NeedsValue(*word));
             }
             templateText = arguments[++index];
             const std::wstring problem = TemplateProblem(templateText);
             if (!problem.empty()) {
-                return Problem(problem);
+                return Problem<StatusArguments>(problem);
             }
             result.style = StatusStyle::Template;
-        } else if (argument == L"--output") {
+            break;
+        }
+        case StatusWord::Output:
             if (!hasValue || arguments[index + 1].empty()) {
-                return Problem(L"--output needs a FILE");
+                return Problem<StatusArguments>(NeedsValue(*word));
             }
             if (!result.outputPath.empty()) {
-                return Problem(L"--output given twice");
+                return Problem<StatusArguments>(GivenTwice(*word));
             }
             result.outputPath = arguments[++index];
-        } else {
-            return Problem(L"unknown argument " + argument);
+            break;
         }
     }
     if ((result.serveOptions.portGiven || result.serveOptions.listenGiven) && !result.serve) {
-        return Problem(L"--port and --listen go with --serve");
+        return Problem<StatusArguments>(Names({StatusWord::Port, StatusWord::Listen}, L"and") + L" go with " +
+                                        Name(StatusWord::Serve));
     }
     if (result.serve && (styleGiven || result.watch || !result.outputPath.empty() || result.tracklist)) {
-        return Problem(L"--serve takes only --port, --listen and --history");
+        return Problem<StatusArguments>(Name(StatusWord::Serve) + L" takes only " +
+                                        Names({StatusWord::Port, StatusWord::Listen, StatusWord::History}, L"and"));
     }
     if (result.tracklist && (result.watch || !result.outputPath.empty() || result.style == StatusStyle::Json)) {
-        return Problem(L"--tracklist takes only --since, --format and --history");
+        return Problem<StatusArguments>(Name(StatusWord::Tracklist) + L" takes only " +
+                                        Names({StatusWord::Since, StatusWord::Format, StatusWord::History}, L"and"));
     }
     if (result.since.has_value() && !result.tracklist) {
-        return Problem(L"--since goes with --tracklist");
+        return Problem<StatusArguments>(Name(StatusWord::Since) + L" goes with " + Name(StatusWord::Tracklist));
     }
     if (!result.historyPath.empty() && !result.watch && !result.serve && !result.tracklist) {
-        return Problem(L"--history goes with --watch, --serve or --tracklist");
+        return Problem<StatusArguments>(Name(StatusWord::History) + L" goes with " +
+                                        Names({StatusWord::Watch, StatusWord::Serve, StatusWord::Tracklist}, L"or"));
     }
     // A file gets one line; the readable lines are for people.
     if (!result.outputPath.empty() && result.style == StatusStyle::Lines) {

@@ -1,6 +1,8 @@
-// The command line of trackbeacon-status.
+// The command line of trackbeacon-status: its words and exit codes, each one
+// table, and the parser and usage made of them.
 #pragma once
 
+#include "command_table.h"
 #include "serve_options.h"
 #include "status_format.h"
 #include "track_line.h"
@@ -35,7 +37,21 @@ struct StatusArguments {
     std::optional<UtcSeconds> since;
 };
 
+enum class StatusWord { Json, Format, Watch, Output, Serve, Port, Listen, History, Tracklist, Since };
+
+namespace status_exit {
+inline constexpr int kDone = 0;  // also --watch and --serve ended by Ctrl+C
+inline constexpr int kFailure = 1;
+inline constexpr int kUsage = 2;
+inline constexpr int kNoStatus = 3;
+inline constexpr int kNoTracklist = kNoStatus;
+inline constexpr int kCannotListen = 4;
+}  // namespace status_exit
+
+// Every word trackbeacon-status takes and every exit code it gives.
+const CommandTable<StatusWord>& StatusTable();
+
 // arguments: the command line without the program's own name.
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments);
 
-extern const wchar_t kStatusUsage[];
+std::wstring StatusUsage();

@@ -1,8 +1,10 @@
 #include "tracklist_mode.h"
 
+#include "ascii_text.h"
 #include "console_text.h"
 #include "default_tracklist.h"
 #include "error_words.h"
+#include "tracklist_format.h"
 #include "tracklist_reader.h"
 #include "tracklist_text.h"
 
@@ -11,10 +13,6 @@
 #include <limits>
 
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitNoTracklist = 3;
 
 constexpr wchar_t kMessagePrefix[] = L"trackbeacon-status: ";
 
@@ -31,27 +29,27 @@ int PrintTracklist(const StatusArguments& arguments)
     if (path.empty()) {
         Say(L"this session names no local application data folder for the tray program's tracklist; "
             L"give --history FILE");
-        return kExitNoTracklist;
+        return status_exit::kNoTracklist;
     }
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             Say(L"no tracklist at " + path + L" yet");
-            return kExitNoTracklist;
+            return status_exit::kNoTracklist;
         }
         Say(L"cannot read " + path + L" (" + ErrorWords(error) + L")");
-        return kExitFailure;
+        return status_exit::kFailure;
     }
     const TracklistRead read = arguments.since.has_value()
                                    ? ReadLinesSince(path, *arguments.since, std::numeric_limits<std::size_t>::max())
                                    : ReadAllLines(path);
     if (read.foreign) {
-        Say(path + L" is not a tracklist: its first line is not started,artist,title,album");
-        return kExitFailure;
+        Say(path + L" is not a tracklist: its first line is not " + AsciiWidened(kHeaderFields));
+        return status_exit::kFailure;
     }
     if (read.error != ERROR_SUCCESS) {
         Say(L"cannot read " + path + L" (" + ErrorWords(read.error) + L")");
-        return kExitFailure;
+        return status_exit::kFailure;
     }
     if (read.unreadableCount != 0) {
         Say(std::to_wstring(read.unreadableCount) + L" lines of " + path + L" cannot be read and were skipped");
@@ -60,5 +58,5 @@ int PrintTracklist(const StatusArguments& arguments)
                              : read.lines.empty()         ? UtcSeconds{}
                                                           : read.lines.front().started;
     const std::wstring chapters = ChapterText(read.lines, since, true, arguments.lineTemplate);
-    return chapters.empty() || WriteOut(chapters) ? kExitDone : kExitFailure;
+    return chapters.empty() || WriteOut(chapters) ? status_exit::kDone : status_exit::kFailure;
 }

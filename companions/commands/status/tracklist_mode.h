@@ -4,6 +4,6 @@
 
 #include "status_arguments.h"
 
-// The exit code: 0 printed, 1 the file cannot be read (or is no
-// tracklist), 3 there is no tracklist yet.
+// The exit code (status_exit): kDone printed, kFailure the file cannot be
+// read (or is no tracklist), kNoTracklist there is no tracklist yet.
 int PrintTracklist(const StatusArguments& arguments);
