@@ -181,6 +181,8 @@ public:
         }
     }
 
+    const std::string& name() const { return name_; }
+
 private:
     static BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }
 
@@ -190,6 +192,22 @@ private:
     PipeReader error_;
     process::Guard guard_;
 };
+
+// The exit code once the tool has ended by itself, or nothing (and a failure
+// at the caller's line) when it still runs after process::kPatienceMs.
+inline std::optional<DWORD> WaitForEnd(Running& running, std::source_location where = std::source_location::current())
+{
+    return process::PollFor(
+        [&]() -> std::optional<DWORD> {
+            if (running.guard().Running()) {
+                return std::nullopt;
+            }
+            DWORD code = 0;
+            GetExitCodeProcess(running.guard().handle(), &code);
+            return code;
+        },
+        "the tool " + running.name() + " did not end", where);
+}
 
 struct Result {
     DWORD exitCode = STILL_ACTIVE;
@@ -207,16 +225,7 @@ inline Result Run(const std::wstring& fileName, const std::vector<std::wstring>&
     if (!running.guard()) {
         return result;
     }
-    const auto exitCode = process::PollFor(
-        [&]() -> std::optional<DWORD> {
-            if (running.guard().Running()) {
-                return std::nullopt;
-            }
-            DWORD code = 0;
-            GetExitCodeProcess(running.guard().handle(), &code);
-            return code;
-        },
-        "the tool " + text::Narrow(fileName) + " did not end", where);
+    const std::optional<DWORD> exitCode = WaitForEnd(running, where);
     running.Stop();
     result.exitCode = exitCode.value_or(STILL_ACTIVE);
     result.out = running.Out();
@@ -288,20 +297,5 @@ inline std::string WaitForLines(Running& running, std::size_t count,
     return out.value_or(running.Out());
 }
 
-// The exit code once the tool has ended by itself, or nothing (and a failure
-// at the caller's line) when it still runs after process::kPatienceMs.
-inline std::optional<DWORD> WaitForEnd(Running& running, std::source_location where = std::source_location::current())
-{
-    return process::PollFor(
-        [&]() -> std::optional<DWORD> {
-            if (running.guard().Running()) {
-                return std::nullopt;
-            }
-            DWORD code = 0;
-            GetExitCodeProcess(running.guard().handle(), &code);
-            return code;
-        },
-        "the tool did not end", where);
-}
 
 }  // namespace tool
