@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "path_parts.h"
+
 #include <vector>
 
 namespace {
@@ -32,9 +34,7 @@ std::wstring SiblingPath(const wchar_t* fileName)
            buffer.size()) {
         buffer.resize(buffer.size() * 2);
     }
-    std::wstring path(buffer.data(), unitCount);
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return path + fileName;
+    return FolderOf(std::wstring_view(buffer.data(), unitCount)) + L"\\" + fileName;
 }
 
 bool StartChild(ChildProcess& child, const wchar_t* imageName, const wchar_t* arguments)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "child_start.h"
+#include "path_parts.h"
 #include "program_contract.h"
 #include "support/text.h"
 
@@ -83,7 +84,7 @@ inline std::wstring BinFolder()
     std::wstring path(MAX_PATH, L'\0');
     const DWORD unitCount = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     path.resize(unitCount);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
+    return FolderOf(path) + L"\\";
 }
 
 inline std::wstring ProgramPath() { return BinFolder() + kProgramFileName; }
