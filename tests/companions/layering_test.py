@@ -19,6 +19,7 @@ ROOMS = {
     "sending": {"text", "handles"},
     "tracklist": {"text", "handles", "reading", "console"},
     "bridge": {"text", "handles", "sending"},
+    "discord": {"handles", "console"},
     "server": {"text", "handles", "reading", "console", "tracklist"},
     "commands/send": {"text", "handles", "sending", "console", "bridge"},
     "commands/status": {"text", "handles", "reading", "console", "server", "tracklist"},
