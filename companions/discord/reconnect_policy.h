@@ -8,6 +8,7 @@
 
 // Each failed try waits for the next step; the last repeats.
 inline constexpr std::array<std::int64_t, 5> kRetryStepsMs{1'000, 2'000, 4'000, 8'000, 15'000};
+inline constexpr std::int64_t kRetryLongestMs = kRetryStepsMs.back();
 // A connection that was ready this long was sound: its end starts a new
 // spell, from the first step. One that ends sooner (a server that answers the
 // handshake and then sends garbage) goes on climbing the steps.
