@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]: runs each fuzzer (host build) for a bounded time, all at
-# once, seeded
-# with the parser tests' payloads: the parser beside the plain reading of the
-# format, and the bridge's reading of a messenger-class announcement beside
-# TrackBeacon's own; each aborts where the two differ. Fails on any finding.
+# once: the parser beside the plain reading of the format, and the bridge's
+# reading of a messenger-class announcement beside TrackBeacon's own, both
+# seeded with the parser tests' payloads; and the Discord presence's frame
+# reader fed in pieces beside in one, seeded with what a server sends. Each
+# aborts where its two readings differ. Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 cmake --preset host >/dev/null
-cmake --build --preset host --target notice_fuzzer messenger_fuzzer parser_seeds -j "$(nproc)"
+cmake --build --preset host --target notice_fuzzer messenger_fuzzer discord_frame_fuzzer parser_seeds \
+    discord_frame_seeds -j "$(nproc)"
 
 work=build/host/fuzz
-mkdir -p "$work/seeds"
+mkdir -p "$work/seeds" "$work/discord-seeds"
 build/host/bin/parser_seeds "$work/seeds"
+build/host/bin/discord_frame_seeds "$work/discord-seeds"
+# Each fuzzer's seeds and dictionary.
+declare -A seeds=([notice_fuzzer]=$work/seeds [messenger_fuzzer]=$work/seeds
+    [discord_frame_fuzzer]=$work/discord-seeds)
+declare -A dictionaries=([notice_fuzzer]=tests/notice_fuzzer.dict [messenger_fuzzer]=tests/notice_fuzzer.dict
+    [discord_frame_fuzzer]=tests/discord_frame_fuzzer.dict)
 # fuzz_one FUZZER: runs it for the time given, with a corpus and findings of
 # its own (the first one's folders keep their old names); its log holds the
 # outcome.
@@ -21,15 +29,15 @@ fuzz_one() {
     local fuzzer=$1 own=$work
     [ "$fuzzer" = notice_fuzzer ] || own=$work/$fuzzer
     mkdir -p "$own/corpus" "$own/findings"
-    # The dictionary's tokens let mutations reach announcements even from an
-    # empty corpus.
-    build/host/bin/$fuzzer "$own/corpus" "$work/seeds" -dict=tests/notice_fuzzer.dict \
+    # The dictionary's tokens let mutations reach announcements (or answers)
+    # even from an empty corpus.
+    build/host/bin/$fuzzer "$own/corpus" "${seeds[$fuzzer]}" -dict="${dictionaries[$fuzzer]}" \
         -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$own/findings/" >"$own/log" 2>&1
 }
 
 # All at once, each on a processor of its own where there are enough.
-fuzzers=(notice_fuzzer messenger_fuzzer)
+fuzzers=(notice_fuzzer messenger_fuzzer discord_frame_fuzzer)
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
     echo "== $fuzzer, $seconds s"

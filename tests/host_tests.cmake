@@ -24,4 +24,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     trackbeacon_warnings(messenger_fuzzer)
+
+    # The Discord presence's frame reader and its reading of answers, fed in
+    # any pieces; its seeds are what a server sends.
+    add_executable(discord_frame_fuzzer discord_frame_fuzzer.cpp)
+    target_link_libraries(discord_frame_fuzzer PRIVATE discord_core_fuzzing)
+    target_compile_options(discord_frame_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(discord_frame_fuzzer PRIVATE -fsanitize=fuzzer)
+    trackbeacon_warnings(discord_frame_fuzzer)
 endif()
+
+add_executable(discord_frame_seeds discord_frame_seeds.cpp)
+target_link_libraries(discord_frame_seeds PRIVATE discord_core)
+trackbeacon_warnings(discord_frame_seeds)
