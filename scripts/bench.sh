@@ -4,7 +4,8 @@
 # throughput (Google Benchmark) and the instruction count of one typical
 # announcement (callgrind) on the host, peak heap of one parse in both, and
 # the status server (trackbeacon-status --serve) beside a floor server, and
-# the bridge (trackbeacon-send --follow) beside TrackBeacon.
+# the bridge (trackbeacon-send --follow) beside TrackBeacon, and the Discord
+# presence against a stand-in Discord.
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -29,7 +30,7 @@ cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap pars
 hold_lock "$windows_dir" -x
 cmake --preset windows >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
-    serve_bench tracklist_bench tray_bench bridge_bench
+    serve_bench tracklist_bench tray_bench bridge_bench discord_bench
 # Held (shared) until the benchmarks end: nobody rebuilds the exes they run.
 hold_lock "$windows_dir" -s
 
@@ -60,7 +61,8 @@ printf '2 throughput (host)\tinstructions of one typical announcement (callgrind
 wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
-    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench bridge_bench; do
+    for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench bridge_bench \
+        discord_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
