@@ -1,7 +1,6 @@
 # Boost.Beast and Asio for the Windows build: Debian's header-only Boost
-# (libboost1.74-dev) from /usr/include/boost. The cross compiler must not see
-# the rest of /usr/include (Linux headers would shadow mingw's), so it reaches
-# Boost through a folder of the build tree that holds only a "boost" link.
+# (libboost1.74-dev) from /usr/include/boost, through a folder of its own
+# (system_headers.cmake).
 #
 # Target: boost_beast (INTERFACE). Link it to whatever includes Beast or Asio.
 set(TRACKBEACON_BOOST_INCLUDE_DIR /usr/include/boost CACHE PATH "Boost headers (libboost1.74-dev)")
@@ -10,13 +9,8 @@ if(NOT EXISTS ${TRACKBEACON_BOOST_INCLUDE_DIR}/beast.hpp)
                         "run scripts/install-deps.sh")
 endif()
 
-set(TRACKBEACON_BOOST_LINK_DIR ${CMAKE_BINARY_DIR}/boost-include)
-file(MAKE_DIRECTORY ${TRACKBEACON_BOOST_LINK_DIR})
-file(CREATE_LINK ${TRACKBEACON_BOOST_INCLUDE_DIR} ${TRACKBEACON_BOOST_LINK_DIR}/boost SYMBOLIC)
-
-add_library(boost_beast INTERFACE)
-# SYSTEM: Boost's own warnings are not ours to fix.
-target_include_directories(boost_beast SYSTEM INTERFACE ${TRACKBEACON_BOOST_LINK_DIR})
+include(system_headers)
+trackbeacon_system_headers(boost_beast boost ${TRACKBEACON_BOOST_INCLUDE_DIR})
 target_compile_definitions(boost_beast INTERFACE
     # Boost 1.74's asio/awaitable.hpp uses std::exchange without including
     # <utility>; nothing here uses coroutines.
