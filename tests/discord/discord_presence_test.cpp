@@ -87,6 +87,11 @@ public:
         std::lock_guard lock(mutex_);
         return lines_;
     }
+    std::vector<DiscordLinkState> States()
+    {
+        std::lock_guard lock(mutex_);
+        return states_;
+    }
     std::string LinesText()
     {
         std::string text;
@@ -267,7 +272,7 @@ TEST(DiscordPresence, ClearsOnPauseSetsOnResumeAndClearsOnStop)
     presence.Update(track);
     EXPECT_EQ(WaitForActivity(discord.standIn, 3).value("details", ""), "Song") << "a resume sets again";
 
-    Sleep(kBeyondSpacingMs);
+    Sleep(kBeyondSpacingMs);  // so that the rate lets the clear go
     const auto stopStart = Clock::now();
     presence.Stop();
     const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stopStart).count();
@@ -308,7 +313,7 @@ TEST(DiscordPresence, BurstsComeWithinTheRateEndingWithTheNewest)
     for (int again = 0; again < 10; ++again) {
         presence.Update(Playing(L"Track " + std::to_wstring(kBurst)));
     }
-    Sleep(kBeyondSpacingMs);
+    Sleep(kBeyondSpacingMs);  // time for a frame more, were one to come
 
     const std::vector<Received> commands = discord_stand_in::ActivityCommands(discord.standIn.Frames());
     EXPECT_LE(commands.size(), kFramesPerWindow);
@@ -358,7 +363,7 @@ TEST(DiscordPresence, SetsTheCurrentActivityWhenDiscordComesBack)
     ASSERT_TRUE(presence.Start(kApplicationId, {}, listener.Host()));
     presence.Update(Playing(L"Before Discord"));
     PollFor([&] { return presence.link() == DiscordLinkState::Absent; }, "the presence did not say Absent");
-    Sleep(3000);  // a few tries, each failing
+    Sleep(3000);  // a quiet spell in which two more tries fail
     EXPECT_EQ(listener.Lines().size(), 1u) << "one line for the spell:\n" << listener.LinesText();
     if (!listener.Lines().empty()) {
         EXPECT_NE(listener.Lines().front().find(L"Discord is not running"), std::wstring::npos)
@@ -368,12 +373,15 @@ TEST(DiscordPresence, SetsTheCurrentActivityWhenDiscordComesBack)
     auto discord = std::make_unique<StartedStandIn>();
     EXPECT_EQ(WaitForActivity(discord->standIn, 1).value("details", ""), "Before Discord");
     EXPECT_EQ(presence.link(), DiscordLinkState::Connected);
+    EXPECT_EQ(listener.States(),
+              (std::vector<DiscordLinkState>{DiscordLinkState::Connecting, DiscordLinkState::Absent,
+                                             DiscordLinkState::Connected}));
 
     // Discord ends while a track plays, and starts again.
     presence.Update(Playing(L"While Away"));
     discord.reset();
     PollFor([&] { return presence.link() != DiscordLinkState::Connected; }, "the presence did not see the end");
-    Sleep(2000);
+    Sleep(2000);  // absent across a try or two
     discord = std::make_unique<StartedStandIn>();
     EXPECT_EQ(WaitForActivity(discord->standIn, 1).value("details", ""), "While Away");
     // Connected for less than kSoundConnectionMs: the same spell, no new line.
@@ -396,7 +404,7 @@ TEST(DiscordPresence, SaysARefusedIdOncePlainly)
     EXPECT_EQ(presence.link(), DiscordLinkState::Refused);
     // Tried again later, refused again, and not said again.
     PollFor([&] { return discord.standIn.ConnectionCount() >= 2; }, "no second try", kPatienceMs);
-    Sleep(500);
+    Sleep(500);  // time for a second line, were one to come
     EXPECT_EQ(listener.Lines().size(), 1u) << listener.LinesText();
     EXPECT_EQ(ActivityCount(discord.standIn.Frames()), 0u);
 }
