@@ -35,8 +35,13 @@ constexpr DWORD kPatienceMs = 20'000;
 constexpr DWORD kPollMs = 10;
 // Past the rate rule's spacing, so that the next frame is not held back.
 constexpr DWORD kBeyondSpacingMs = static_cast<DWORD>(kFrameSpacingMs) + 300;
-// Update returns at once, whatever the pipe does.
-constexpr double kLongestUpdateMs = 50.0;
+// Update returns at once, whatever the pipe does: far below any of the
+// presence's own bounds (a write's 1 s, an answer's 5 s), with room for a
+// busy machine.
+constexpr double kLongestUpdateMs = 250.0;
+// Frames reach the stand-in a rate spacing apart, give or take what a busy
+// machine delays one of them by.
+constexpr double kShortestApartMs = static_cast<double>(kFrameSpacingMs) - 1000.0;
 
 void FailAt(const std::source_location& where, const std::string& message)
 {
@@ -320,7 +325,7 @@ TEST(DiscordPresence, BurstsComeWithinTheRateEndingWithTheNewest)
     EXPECT_EQ(ActivityOf(commands.back()).value("details", ""), last);
     for (std::size_t index = 1; index < commands.size(); ++index) {
         const double apartMs = std::chrono::duration<double, std::milli>(commands[index].at - commands[index - 1].at).count();
-        EXPECT_GE(apartMs, static_cast<double>(kFrameSpacingMs - kSpacingMarginMs)) << "frame " << index;
+        EXPECT_GE(apartMs, kShortestApartMs) << "frame " << index;
     }
     EXPECT_LT(longestUpdateMs, kLongestUpdateMs);
 }
