@@ -105,11 +105,11 @@ void DiscordPresence::Stop()
     wantedNew_ = false;
 }
 
-bool DiscordPresence::TakeWanted(ActivitySync& sync)
+bool DiscordPresence::TakeWanted()
 {
     std::lock_guard lock(mutex_);
     if (wantedNew_) {
-        sync.Want(wanted_);
+        sync_.Want(wanted_);
         wantedNew_ = false;
     }
     return stopping_;
@@ -117,7 +117,7 @@ bool DiscordPresence::TakeWanted(ActivitySync& sync)
 
 void DiscordPresence::SetLink(DiscordLinkState state)
 {
-    if (link_.exchange(state) != state && host_.linkChanged) {
+    if (linkState_.exchange(state) != state && host_.linkChanged) {
         host_.linkChanged(state);
     }
 }
@@ -127,11 +127,12 @@ std::string DiscordPresence::NextNonce()
     return std::to_string(++nonceCount_);
 }
 
-void DiscordPresence::Dropped(const LinkEnding& ending, std::int64_t nowMs, std::int64_t& retryAtMs)
+void DiscordPresence::Drop(const LinkEnding& ending, std::int64_t nowMs)
 {
+    connection_.reset();
     const bool refused = ending.why == LinkEnd::Refused;
     const RetryPlan plan = policy_.Ended(nowMs, refused);
-    retryAtMs = nowMs + plan.delayMs;
+    retryAtMs_ = nowMs + plan.delayMs;
     if (plan.tell && host_.tell) {
         host_.tell(LinkEndWords(ending, applicationId_, plan.delayMs));
     }
@@ -139,7 +140,7 @@ void DiscordPresence::Dropped(const LinkEnding& ending, std::int64_t nowMs, std:
         SetLink(DiscordLinkState::Refused);
     } else if (ending.why == LinkEnd::Absent) {
         SetLink(DiscordLinkState::Absent);
-    } else if (link_.load() != DiscordLinkState::Refused) {
+    } else if (linkState_.load() != DiscordLinkState::Refused) {
         // A refusal stays what the host shows until a connection is ready.
         SetLink(DiscordLinkState::Connecting);
     }
@@ -148,93 +149,105 @@ void DiscordPresence::Dropped(const LinkEnding& ending, std::int64_t nowMs, std:
 void DiscordPresence::Run()
 {
     SetLink(DiscordLinkState::Connecting);
-    ActivitySync sync;
-    std::optional<DiscordLink> link;
-    std::int64_t retryAtMs = SteadyMs();
-    for (;;) {
-        const bool stopping = TakeWanted(sync);
-        std::int64_t now = SteadyMs();
-        if (stopping) {
-            break;
-        }
-        if (link.has_value()) {
-            if (const std::optional<LinkEnding> ending = link->CheckDeadline(now)) {
-                link.reset();
-                Dropped(*ending, now, retryAtMs);
+    sync_ = ActivitySync();
+    retryAtMs_ = SteadyMs();
+    while (!TakeWanted()) {
+        const std::int64_t now = SteadyMs();
+        if (connection_.has_value()) {
+            if (const std::optional<LinkEnding> ending = connection_->CheckDeadline(now)) {
+                Drop(*ending, now);
             }
         }
-        if (!link.has_value() && now >= retryAtMs) {
-            link.emplace();
-            if (const std::optional<LinkEnding> ending = link->Open(applicationId_, now)) {
-                link.reset();
-                Dropped(*ending, now, retryAtMs);
+        if (!connection_.has_value() && now >= retryAtMs_) {
+            connection_.emplace();
+            if (const std::optional<LinkEnding> ending = connection_->Open(applicationId_, now)) {
+                Drop(*ending, now);
             }
         }
-        if (link.has_value() && link->ready() && !link->awaiting()) {
-            const std::optional<std::int64_t> due = sync.DueAt(now);
+        if (CanSend()) {
+            const std::optional<std::int64_t> due = sync_.DueAt(now);
             if (due.has_value() && *due <= now) {
-                if (const std::optional<LinkEnding> ending = link->Send(sync.Take(now), NextNonce(), now)) {
-                    link.reset();
-                    Dropped(*ending, now, retryAtMs);
+                if (const std::optional<LinkEnding> ending = connection_->Send(sync_.Take(now), NextNonce(), now)) {
+                    Drop(*ending, now);
                 }
             }
         }
-
-        std::int64_t wakeAtMs = link.has_value() ? kNever : retryAtMs;
-        if (link.has_value()) {
-            wakeAtMs = std::min(wakeAtMs, link->DeadlineAt().value_or(kNever));
-            if (link->ready() && !link->awaiting()) {
-                wakeAtMs = std::min(wakeAtMs, sync.DueAt(now).value_or(kNever));
-            }
-        }
-        // One more millisecond: a wait may end a little before the tick
-        // count reaches its deadline.
-        const DWORD timeoutMs = wakeAtMs == kNever ? INFINITE
-                                                   : static_cast<DWORD>(std::clamp<std::int64_t>(
-                                                         wakeAtMs - now + 1, 0, kLongestWaitMs));
-        const HANDLE events[] = {wake_.get(), link.has_value() ? link->readEvent() : nullptr};
-        const DWORD eventCount = link.has_value() ? 2 : 1;
-        const DWORD woken = WaitForMultipleObjects(eventCount, events, FALSE, timeoutMs);
-        now = SteadyMs();
-        if (woken == WAIT_OBJECT_0 + 1) {
-            const LinkNews news = link->OnReadable(now);
-            if (news.ready) {
-                policy_.Ready(now);
-                sync.Connected();
-                SetLink(DiscordLinkState::Connected);
-            }
-            if (news.ended.has_value()) {
-                link.reset();
-                Dropped(*news.ended, now, retryAtMs);
-            }
-        } else if (woken == WAIT_FAILED) {
-            break;  // the events are gone: nothing more can be waited for
+        if (!WaitUntil(WakeAtMs(now), now)) {
+            break;
         }
     }
-    if (link.has_value()) {
-        ClearBeforeStop(*link, sync);
+    if (connection_.has_value()) {
+        ClearBeforeStop();
     }
-    link.reset();
+    connection_.reset();
     SetLink(DiscordLinkState::Off);
 }
 
-void DiscordPresence::ClearBeforeStop(DiscordLink& link, ActivitySync& sync)
+bool DiscordPresence::CanSend() const
 {
-    sync.Want(std::nullopt);
+    return connection_.has_value() && connection_->ready() && !connection_->awaiting();
+}
+
+std::int64_t DiscordPresence::WakeAtMs(std::int64_t nowMs) const
+{
+    if (!connection_.has_value()) {
+        return retryAtMs_;
+    }
+    std::int64_t wakeAtMs = connection_->DeadlineAt().value_or(kNever);
+    if (CanSend()) {
+        wakeAtMs = std::min(wakeAtMs, sync_.DueAt(nowMs).value_or(kNever));
+    }
+    return wakeAtMs;
+}
+
+bool DiscordPresence::WaitUntil(std::int64_t wakeAtMs, std::int64_t nowMs)
+{
+    // One more millisecond: a wait may end a little before the tick count
+    // reaches its deadline.
+    const DWORD timeoutMs =
+        wakeAtMs == kNever
+            ? INFINITE
+            : static_cast<DWORD>(std::clamp<std::int64_t>(wakeAtMs - nowMs + 1, 0, kLongestWaitMs));
+    const HANDLE events[] = {wake_.get(), connection_.has_value() ? connection_->readEvent() : nullptr};
+    const DWORD eventCount = connection_.has_value() ? 2 : 1;
+    const DWORD woken = WaitForMultipleObjects(eventCount, events, FALSE, timeoutMs);
+    if (woken == WAIT_FAILED) {
+        return false;  // the events are gone: nothing more can be waited for
+    }
+    if (woken != WAIT_OBJECT_0 + 1) {
+        return true;
+    }
     const std::int64_t now = SteadyMs();
-    const std::optional<std::int64_t> due = sync.DueAt(now);
-    if (!link.ready() || !due.has_value() || *due > now) {
+    const LinkNews news = connection_->OnReadable(now);
+    if (news.ready) {
+        policy_.Ready(now);
+        sync_.Connected();
+        SetLink(DiscordLinkState::Connected);
+    }
+    if (news.ended.has_value()) {
+        Drop(*news.ended, now);
+    }
+    return true;
+}
+
+void DiscordPresence::ClearBeforeStop()
+{
+    DiscordLink& connection = *connection_;
+    sync_.Want(std::nullopt);
+    const std::int64_t now = SteadyMs();
+    const std::optional<std::int64_t> due = sync_.DueAt(now);
+    if (!connection.ready() || !due.has_value() || *due > now) {
         return;
     }
-    if (link.Send(sync.Take(now), NextNonce(), now).has_value()) {
+    if (connection.Send(sync_.Take(now), NextNonce(), now).has_value()) {
         return;
     }
     const std::int64_t deadline = now + kStopAnswerMs;
-    for (std::int64_t at = now; at < deadline && link.awaiting(); at = SteadyMs()) {
-        if (WaitForSingleObject(link.readEvent(), static_cast<DWORD>(deadline - at)) != WAIT_OBJECT_0) {
+    for (std::int64_t at = now; at < deadline && connection.awaiting(); at = SteadyMs()) {
+        if (WaitForSingleObject(connection.readEvent(), static_cast<DWORD>(deadline - at)) != WAIT_OBJECT_0) {
             return;
         }
-        if (link.OnReadable(SteadyMs()).ended.has_value()) {
+        if (connection.OnReadable(SteadyMs()).ended.has_value()) {
             return;
         }
     }

@@ -74,19 +74,27 @@ public:
     // (kWriteTimeoutMs, kStopAnswerMs, kCancelWaitMs). Start may follow.
     void Stop();
 
-    DiscordLinkState link() const { return link_.load(); }
+    DiscordLinkState link() const { return linkState_.load(); }
 
 private:
+    // On the presence's thread.
     void Run();
-    bool TakeWanted(ActivitySync& sync);
+    bool TakeWanted();  // true once Stop asks for the end
+    bool CanSend() const;
+    std::int64_t WakeAtMs(std::int64_t nowMs) const;
+    bool WaitUntil(std::int64_t wakeAtMs, std::int64_t nowMs);
+    void Drop(const LinkEnding& ending, std::int64_t nowMs);
+    void ClearBeforeStop();
     void SetLink(DiscordLinkState state);
-    void Dropped(const LinkEnding& ending, std::int64_t nowMs, std::int64_t& retryAtMs);
-    void ClearBeforeStop(DiscordLink& link, ActivitySync& sync);
     std::string NextNonce();
 
+    // Set by Start; then the thread's alone.
     std::string applicationId_;
     PresenceHost host_;
     ReconnectPolicy policy_;
+    ActivitySync sync_;
+    std::optional<DiscordLink> connection_;
+    std::int64_t retryAtMs_ = 0;
     std::uint64_t nonceCount_ = 0;
 
     std::mutex mutex_;
@@ -96,6 +104,6 @@ private:
     bool stopping_ = false;
 
     UniqueHandle wake_;
-    std::atomic<DiscordLinkState> link_{DiscordLinkState::Off};
+    std::atomic<DiscordLinkState> linkState_{DiscordLinkState::Off};
     std::thread thread_;
 };
