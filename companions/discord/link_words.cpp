@@ -1,31 +1,27 @@
 #include "link_words.h"
 
+#include "ascii_text.h"
 #include "error_words.h"
 #include "ipc_messages.h"
 #include "reconnect_policy.h"
+#include "seconds_text.h"
 
 namespace {
 
 // Of what a server sends, this much is repeated to the user.
 constexpr std::size_t kMaxQuotedByteCount = 120;
-constexpr std::int64_t kMsPerSecond = 1000;
 constexpr std::size_t kBytesPerKiB = 1024;
-
-std::wstring Widened(std::string_view ascii)
-{
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 std::wstring NextTry(std::int64_t retryDelayMs)
 {
-    return L"; trying again in " + std::to_wstring(retryDelayMs / kMsPerSecond) + L" s, then up to every " +
-           std::to_wstring(kRetryLongestMs / kMsPerSecond) + L" s";
+    return L"; trying again in " + SecondsText(static_cast<unsigned long>(retryDelayMs)) + L", then up to every " +
+           SecondsText(static_cast<unsigned long>(kRetryLongestMs));
 }
 
 // " (code 4002: ...)" where the server gave a code or a message.
 std::wstring ServerSaid(const LinkEnding& ending)
 {
-    const std::wstring message = Widened(PrintableText(ending.message, kMaxQuotedByteCount));
+    const std::wstring message = AsciiWidened(PrintableText(ending.message, kMaxQuotedByteCount));
     if (!ending.code.has_value()) {
         return message.empty() ? std::wstring() : L" (\"" + message + L"\")";
     }
@@ -50,7 +46,7 @@ std::wstring LinkEndWords(const LinkEnding& ending, std::string_view application
     case LinkEnd::OpenFailed:
         return L"Discord: " + PipeName(ending) + L" could not be opened (" + ErrorWords(ending.error) + L")" + next + L".";
     case LinkEnd::Refused:
-        return L"Discord refused the application id " + Widened(applicationId) + ServerSaid(ending) +
+        return L"Discord refused the application id " + AsciiWidened(applicationId) + ServerSaid(ending) +
                L". Check that it is the Application ID shown on the application's General Information page "
                L"at https://discord.com/developers/applications, digits only, nothing left out.";
     case LinkEnd::Closed:

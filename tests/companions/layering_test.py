@@ -19,7 +19,7 @@ ROOMS = {
     "sending": {"text", "handles"},
     "tracklist": {"text", "handles", "reading", "console"},
     "bridge": {"text", "handles", "sending"},
-    "discord": {"handles", "console"},
+    "discord": {"text", "handles", "console"},
     "server": {"text", "handles", "reading", "console", "tracklist"},
     "commands/send": {"text", "handles", "sending", "console", "bridge"},
     "commands/status": {"text", "handles", "reading", "console", "server", "tracklist"},

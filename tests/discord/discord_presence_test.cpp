@@ -6,6 +6,8 @@
 #include "ipc_messages.h"
 #include "send_schedule.h"
 #include "support/discord_stand_in.h"
+#include "support/process.h"
+#include "support/text.h"
 
 #include <windows.h>
 
@@ -32,7 +34,6 @@ constexpr char kApplicationIdText[] = "1234567890123456789";
 // Long enough for the back-off's first steps, a handshake's timeout and the
 // rate's spacing together.
 constexpr DWORD kPatienceMs = 20'000;
-constexpr DWORD kPollMs = 10;
 // Past the rate rule's spacing, so that the next frame is not held back.
 constexpr DWORD kBeyondSpacingMs = static_cast<DWORD>(kFrameSpacingMs) + 300;
 // Update returns at once, whatever the pipe does: far below any of the
@@ -43,11 +44,6 @@ constexpr double kLongestUpdateMs = 250.0;
 // machine delays one of them by.
 constexpr double kShortestApartMs = static_cast<double>(kFrameSpacingMs) - 1000.0;
 
-void FailAt(const std::source_location& where, const std::string& message)
-{
-    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
-}
-
 bool WaitFor(const DiscordStandIn& standIn, const std::function<bool(const std::vector<Received>&)>& done,
              const std::string& what, DWORD patienceMs = kPatienceMs,
              std::source_location where = std::source_location::current())
@@ -55,22 +51,14 @@ bool WaitFor(const DiscordStandIn& standIn, const std::function<bool(const std::
     if (standIn.WaitUntil(done, patienceMs)) {
         return true;
     }
-    FailAt(where, "the stand-in did not see " + what + " within " + std::to_string(patienceMs) + " ms");
+    process::FailAt(where, "the stand-in did not see " + what + " within " + std::to_string(patienceMs) + " ms");
     return false;
 }
 
 bool PollFor(const std::function<bool()>& done, const std::string& what, DWORD patienceMs = kPatienceMs,
              std::source_location where = std::source_location::current())
 {
-    const ULONGLONG deadline = GetTickCount64() + patienceMs;
-    while (!done()) {
-        if (GetTickCount64() >= deadline) {
-            FailAt(where, what + " within " + std::to_string(patienceMs) + " ms");
-            return false;
-        }
-        Sleep(kPollMs);
-    }
-    return true;
+    return process::PollWithin(patienceMs, done, what, where);
 }
 
 // What the presence told its host.
@@ -101,10 +89,7 @@ public:
     {
         std::string text;
         for (const std::wstring& line : Lines()) {
-            for (const wchar_t unit : line) {
-                text += unit < 0x80 ? static_cast<char>(unit) : '?';
-            }
-            text += "\n";
+            text += text::Narrow(line) + "\n";
         }
         return text;
     }
