@@ -23,24 +23,27 @@ std::string HistoryEvent(const TrackLine& line, const LineTemplate& lineTemplate
 
 }  // namespace
 
-EventStream::EventStream(ServerState& state, net::ip::tcp::socket socket, LineTemplate lineTemplate)
-    : state_(state), socket_(std::move(socket)), writeDeadline_(state.context), lineTemplate_(std::move(lineTemplate))
+EventStream::EventStream(std::shared_ptr<ServerState> state, net::ip::tcp::socket socket, LineTemplate lineTemplate)
+    : state_(std::move(state)),
+      socket_(std::move(socket)),
+      writeDeadline_(state_->context),
+      lineTemplate_(std::move(lineTemplate))
 {
 }
 
-EventStream::~EventStream() { state_.StreamClosed(this); }
+EventStream::~EventStream() { state_->StreamClosed(this); }
 
 void EventStream::Start()
 {
-    state_.StreamOpened(this, shared_from_this());
+    state_->StreamOpened(this, shared_from_this());
     Queue("retry: " + std::to_string(kReconnectDelayMs) + "\n\n" +
-          StatusEvent(*state_.report, lineTemplate_));
+          StatusEvent(*state_->report, lineTemplate_));
     WatchForClose();
 }
 
 void EventStream::SendStatus()
 {
-    pendingStatus_ = StatusEvent(*state_.report, lineTemplate_);
+    pendingStatus_ = StatusEvent(*state_->report, lineTemplate_);
     WriteNext();
 }
 
@@ -107,7 +110,7 @@ void EventStream::WriteNext()
                      [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                          self->writeDeadline_.cancel();
                          self->writing_.clear();
-                         if (error || self->state_.stopping) {
+                         if (error || self->state_->stopping) {
                              self->Close();
                              return;
                          }
@@ -122,7 +125,7 @@ void EventStream::WatchForClose()
 {
     socket_.async_read_some(net::buffer(readBuffer_),
                             [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-                                if (error || self->state_.stopping) {
+                                if (error || self->state_->stopping) {
                                     self->Close();
                                     return;
                                 }

@@ -20,7 +20,7 @@
 class EventStream : public std::enable_shared_from_this<EventStream> {
 public:
     // socket: a connection whose response header has been sent.
-    EventStream(ServerState& state, boost::asio::ip::tcp::socket socket, LineTemplate lineTemplate);
+    EventStream(std::shared_ptr<ServerState> state, boost::asio::ip::tcp::socket socket, LineTemplate lineTemplate);
     ~EventStream();
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
@@ -36,7 +36,7 @@ private:
     void WriteNext();
     void WatchForClose();
 
-    ServerState& state_;
+    const std::shared_ptr<ServerState> state_;
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer writeDeadline_;
     LineTemplate lineTemplate_;

@@ -23,24 +23,27 @@ constexpr std::size_t kReadChunkByteCount = 1024;
 
 }  // namespace
 
-HttpSession::HttpSession(ServerState& state, net::ip::tcp::socket socket, bool refusing)
-    : state_(state), stream_(std::move(socket)), buffer_(kMaxHeaderByteCount + kMaxBodyByteCount), refusing_(refusing)
+HttpSession::HttpSession(std::shared_ptr<ServerState> state, net::ip::tcp::socket socket, bool refusing)
+    : state_(std::move(state)),
+      stream_(std::move(socket)),
+      buffer_(kMaxHeaderByteCount + kMaxBodyByteCount),
+      refusing_(refusing)
 {
 }
 
 HttpSession::~HttpSession()
 {
-    state_.sessions.erase(this);
+    state_->sessions.erase(this);
     if (refusing_) {
-        --state_.refusalCount;
+        --state_->refusalCount;
     }
 }
 
 void HttpSession::Start()
 {
-    state_.sessions.emplace(this, weak_from_this());
+    state_->sessions.emplace(this, weak_from_this());
     if (refusing_) {
-        ++state_.refusalCount;
+        ++state_->refusalCount;
     }
     WaitForRequest();
 }
@@ -64,7 +67,7 @@ void HttpSession::WaitForRequest()
     stream_.expires_after(refusing_ ? kRefusalTimeout : kIdleTimeout);
     stream_.async_read_some(buffer_.prepare(kReadChunkByteCount),
                             [self = shared_from_this()](const beast::error_code& error, std::size_t byteCount) {
-                                if (error || self->state_.stopping) {
+                                if (error || self->state_->stopping) {
                                     self->Close();
                                     return;
                                 }
@@ -85,7 +88,7 @@ void HttpSession::ReadRequest()
 
 void HttpSession::OnRead(const beast::error_code& error)
 {
-    if (state_.stopping) {
+    if (state_->stopping) {
         Close();
         return;
     }
@@ -121,7 +124,7 @@ void HttpSession::Answer()
         Send(BusyAnswer(request.version()), true);
         return;
     }
-    RouteAnswer answer = AnswerRequest(state_, request);
+    RouteAnswer answer = AnswerRequest(*state_, request);
     if (!answer.streamTemplate.has_value()) {
         const bool drainAfter = !answer.response.keep_alive() && request.keep_alive();
         Send(std::move(answer.response), drainAfter);
@@ -137,15 +140,15 @@ void HttpSession::StartStream(HttpResponse header, LineTemplate lineTemplate)
     auto held = std::make_shared<HttpResponse>(std::move(header));
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*held);
     response_ = held;
-    ++state_.startingStreamCount;
+    ++state_->startingStreamCount;
     stream_.expires_after(kWriteTimeout);
     http::async_write_header(
         stream_, *serializer,
         [self = shared_from_this(), held, serializer, lineTemplate = std::move(lineTemplate)](
             const beast::error_code& error, std::size_t) mutable {
             self->response_.reset();
-            --self->state_.startingStreamCount;
-            if (error || self->state_.stopping) {
+            --self->state_->startingStreamCount;
+            if (error || self->state_->stopping) {
                 self->Close();
                 return;
             }
@@ -165,7 +168,7 @@ void HttpSession::Send(HttpResponse response, bool drainAfter)
     http::async_write(stream_, *held,
                       [self = shared_from_this(), held, drainAfter](const beast::error_code& error, std::size_t) {
                           self->response_.reset();
-                          if (error || self->state_.stopping) {
+                          if (error || self->state_->stopping) {
                               self->Close();
                               return;
                           }
@@ -197,7 +200,7 @@ void HttpSession::Drain()
     stream_.async_read_some(net::buffer(drainBuffer_),
                             [self = shared_from_this()](const beast::error_code& error, std::size_t byteCount) {
                                 self->drainedByteCount_ += byteCount;
-                                if (error || self->state_.stopping || self->drainedByteCount_ >= kMaxDrainByteCount) {
+                                if (error || self->state_->stopping || self->drainedByteCount_ >= kMaxDrainByteCount) {
                                     self->Close();
                                     return;
                                 }

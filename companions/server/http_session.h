@@ -17,7 +17,7 @@
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // refusing: the server is full; the request is read and answered 503.
-    HttpSession(ServerState& state, boost::asio::ip::tcp::socket socket, bool refusing);
+    HttpSession(std::shared_ptr<ServerState> state, boost::asio::ip::tcp::socket socket, bool refusing);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -36,7 +36,7 @@ private:
     void HalfCloseAndDrain();
     void Drain();
 
-    ServerState& state_;
+    const std::shared_ptr<ServerState> state_;
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;

@@ -44,6 +44,8 @@ void ServerRunner::Serve(Failed failed)
             server->Run();
         } catch (const std::exception& error) {
             failure = error.what();
+        } catch (...) {
+            failure = "an exception of an unknown kind";
         }
         bool asked = false;
         {

@@ -1,5 +1,11 @@
 // What the status server's connections share. Everything here is touched
 // only on the server's one thread, inside its io_context.
+//
+// The server, each session, each stream and each handler waiting in the
+// io_context holds a share of it, so that it outlives all of them: when a
+// handler throws, Run ends with handlers still pending, and they are
+// destroyed with the io_context, sessions and streams with them, whose
+// destructors take themselves off the state's registries.
 #pragma once
 
 #include "host_rule.h"
@@ -18,8 +24,13 @@ class HttpSession;
 class EventStream;
 class TracklistView;
 
-struct ServerState {
-    boost::asio::io_context context{1};
+struct ServerState : std::enable_shared_from_this<ServerState> {
+    // serverContext: the StatusServer's. The state's acceptor and timers are
+    // its I/O objects, so the state goes before the context does, at the
+    // latest while the context destroys the handlers that hold it.
+    explicit ServerState(boost::asio::io_context& serverContext) : context(serverContext) {}
+
+    boost::asio::io_context& context;
     boost::asio::ip::tcp::acceptor acceptor{context};
     boost::asio::steady_timer acceptRetry{context};
     boost::asio::steady_timer heartbeat{context};

@@ -28,39 +28,39 @@ std::vector<std::shared_ptr<T>> Holders(const std::unordered_map<T*, std::weak_p
     return holders;
 }
 
-void Heartbeat(ServerState& state)
+void Heartbeat(const std::shared_ptr<ServerState>& state)
 {
-    state.heartbeat.expires_after(kHeartbeatInterval);
-    state.heartbeat.async_wait([&state](const boost::system::error_code& error) {
-        if (error || state.stopping || state.streams.empty()) {
+    state->heartbeat.expires_after(kHeartbeatInterval);
+    state->heartbeat.async_wait([state](const boost::system::error_code& error) {
+        if (error || state->stopping || state->streams.empty()) {
             return;
         }
-        for (const auto& stream : Holders(state.streams)) {
+        for (const auto& stream : Holders(state->streams)) {
             stream->SendHeartbeat();
         }
         Heartbeat(state);
     });
 }
 
-void Accept(ServerState& state)
+void Accept(const std::shared_ptr<ServerState>& state)
 {
-    state.acceptor.async_accept(state.context, [&state](const boost::system::error_code& error, tcp::socket socket) {
-        if (state.stopping) {
+    state->acceptor.async_accept(state->context, [state](const boost::system::error_code& error, tcp::socket socket) {
+        if (state->stopping) {
             return;
         }
         if (error) {
             // Out of handles or memory for a moment: try again soon, without
             // spinning on the error.
-            state.acceptRetry.expires_after(kAcceptRetryDelay);
-            state.acceptRetry.async_wait([&state](const boost::system::error_code& waitError) {
-                if (!waitError && !state.stopping) {
+            state->acceptRetry.expires_after(kAcceptRetryDelay);
+            state->acceptRetry.async_wait([state](const boost::system::error_code& waitError) {
+                if (!waitError && !state->stopping) {
                     Accept(state);
                 }
             });
             return;
         }
-        const bool full = state.ConnectionCount() >= kMaxConnectionCount;
-        if (!full || state.refusalCount < kMaxRefusalCount) {
+        const bool full = state->ConnectionCount() >= kMaxConnectionCount;
+        if (!full || state->refusalCount < kMaxRefusalCount) {
             std::make_shared<HttpSession>(state, std::move(socket), full)->Start();
         }
         // else the socket closes here: even refusals are past their bound.
@@ -74,7 +74,7 @@ void ServerState::StreamOpened(EventStream* stream, const std::shared_ptr<EventS
 {
     streams.emplace(stream, owner);
     if (streams.size() == 1) {
-        Heartbeat(*this);
+        Heartbeat(shared_from_this());
     }
 }
 
@@ -86,9 +86,21 @@ void ServerState::StreamClosed(EventStream* stream)
     }
 }
 
-StatusServer::StatusServer() : state_(std::make_unique<ServerState>()) {}
+StatusServer::StatusServer()
+    : context_(std::make_unique<net::io_context>(1)), state_(std::make_shared<ServerState>(*context_))
+{
+}
 
-StatusServer::~StatusServer() = default;
+StatusServer::~StatusServer()
+{
+    // A failure ends Run with handlers still pending, and they hold the
+    // sessions and streams that share the state. The server's share goes
+    // first; the context then destroys those handlers, and the last of them
+    // takes the state, while the services that its acceptor and timers
+    // belong to are still there.
+    state_.reset();
+    context_.reset();
+}
 
 ListenOutcome StatusServer::Listen(const std::string& address, unsigned short port, std::string& problem)
 {
@@ -133,23 +145,23 @@ void StatusServer::UseTracklist(TracklistView* tracklist) { state_->tracklist = 
 
 void StatusServer::Run()
 {
-    Accept(*state_);
-    state_->context.run();
+    Accept(state_);
+    context_->run();
 }
 
 void StatusServer::Publish(const StatusReport& report)
 {
     auto shared = std::make_shared<const StatusReport>(report);
-    net::post(state_->context, [&state = *state_, shared] {
-        if (!state.playingAtStart.has_value()) {
-            state.playingAtStart = shared->running && shared->read.state == KeyState::Sound &&
-                                   shared->read.status.playing;
+    net::post(*context_, [state = state_, shared] {
+        if (!state->playingAtStart.has_value()) {
+            state->playingAtStart =
+                shared->running && shared->read.state == KeyState::Sound && shared->read.status.playing;
         }
-        if (state.stopping || *shared == *state.report) {
+        if (state->stopping || *shared == *state->report) {
             return;
         }
-        state.report = shared;
-        for (const auto& stream : Holders(state.streams)) {
+        state->report = shared;
+        for (const auto& stream : Holders(state->streams)) {
             stream->SendStatus();
         }
     });
@@ -158,11 +170,11 @@ void StatusServer::Publish(const StatusReport& report)
 void StatusServer::PublishTrack(const TrackLine& line)
 {
     auto shared = std::make_shared<const TrackLine>(line);
-    net::post(state_->context, [&state = *state_, shared] {
-        if (state.stopping) {
+    net::post(*context_, [state = state_, shared] {
+        if (state->stopping) {
             return;
         }
-        for (const auto& stream : Holders(state.streams)) {
+        for (const auto& stream : Holders(state->streams)) {
             stream->SendTrack(*shared);
         }
     });
@@ -170,16 +182,16 @@ void StatusServer::PublishTrack(const TrackLine& line)
 
 void StatusServer::Stop()
 {
-    net::post(state_->context, [&state = *state_] {
-        state.stopping = true;
+    net::post(*context_, [state = state_] {
+        state->stopping = true;
         boost::system::error_code ignored;
-        state.acceptor.close(ignored);
-        state.acceptRetry.cancel();
-        state.heartbeat.cancel();
-        for (const auto& session : Holders(state.sessions)) {
+        state->acceptor.close(ignored);
+        state->acceptRetry.cancel();
+        state->heartbeat.cancel();
+        for (const auto& session : Holders(state->sessions)) {
             session->Close();
         }
-        for (const auto& stream : Holders(state.streams)) {
+        for (const auto& stream : Holders(state->streams)) {
             stream->Close();
         }
     });

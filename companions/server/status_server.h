@@ -18,6 +18,10 @@ enum class ListenOutcome {
 };
 
 class TracklistView;
+struct ServerState;
+namespace boost::asio {
+class io_context;
+}
 
 class StatusServer {
 public:
@@ -48,6 +52,8 @@ public:
     void Stop();
 
 private:
-    std::unique_ptr<struct ServerState> state_;
+    // Let go of in this order by the destructor, whatever their order here.
+    std::unique_ptr<boost::asio::io_context> context_;
+    std::shared_ptr<ServerState> state_;
     std::string address_;
 };
