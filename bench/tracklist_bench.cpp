@@ -192,9 +192,9 @@ void BenchRoutes(const Settings& settings, const std::vector<std::wstring>& path
         served.runner->UseTracklist(served.keeper.get());
         ServeOptions serveOptions;
         serveOptions.port = 0;
-        std::string problem;
+        std::wstring problem;
         if (served.runner->Start(serveOptions, problem) != ListenOutcome::Listening) {
-            std::fprintf(stderr, "tracklist_bench: the server cannot listen: %s\n", problem.c_str());
+            std::fprintf(stderr, "tracklist_bench: the server cannot listen: %ls\n", problem.c_str());
             return;
         }
         const std::string url = served.runner->Url();

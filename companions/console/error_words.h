@@ -1,4 +1,5 @@
-// A system error as a message says it to the user.
+// A system error as a message says it to the user, in the user's language:
+// the one place where a Windows error code becomes words.
 #pragma once
 
 #include <windows.h>

@@ -1,15 +1,16 @@
 #include "server_runner.h"
 
 #include "console_text.h"
+#include "failure_words.h"
 
 #include <exception>
 
 ServerRunner::~ServerRunner() { Stop(); }
 
-ListenOutcome ServerRunner::Listen(const ServeOptions& options, std::string& problem)
+ListenOutcome ServerRunner::Listen(const ServeOptions& options, std::wstring& problem)
 {
     if (thread_.joinable()) {
-        problem = "the server still serves (Wait for it first)";
+        problem = L"the server still serves (Wait for it first)";
         return ListenOutcome::AddressUnusable;
     }
     auto server = std::make_unique<StatusServer>();
@@ -39,13 +40,13 @@ void ServerRunner::Serve(Failed failed)
         return;
     }
     thread_ = std::thread([this, server, failed = std::move(failed)] {
-        std::string failure;
+        std::wstring failure;
         try {
             server->Run();
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = ExceptionWords(error);
         } catch (...) {
-            failure = "an exception of an unknown kind";
+            failure = L"an exception of an unknown kind";
         }
         bool asked = false;
         {
@@ -59,7 +60,7 @@ void ServerRunner::Serve(Failed failed)
     });
 }
 
-ListenOutcome ServerRunner::Start(const ServeOptions& options, std::string& problem, Failed failed)
+ListenOutcome ServerRunner::Start(const ServeOptions& options, std::wstring& problem, Failed failed)
 {
     const ListenOutcome outcome = Listen(options, problem);
     if (outcome == ListenOutcome::Listening) {
@@ -106,7 +107,7 @@ void ServerRunner::RequestStop()
     }
 }
 
-std::string ServerRunner::Wait()
+std::wstring ServerRunner::Wait()
 {
     if (thread_.joinable()) {
         thread_.join();

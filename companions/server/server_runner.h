@@ -20,7 +20,7 @@ class ServerRunner {
 public:
     // Called on the server's thread when serving ends by a failure, with the
     // failure's words; never after a stop that was asked for.
-    using Failed = std::function<void(const std::string& failure)>;
+    using Failed = std::function<void(const std::wstring& failure)>;
 
     ServerRunner() = default;
     ServerRunner(const ServerRunner&) = delete;
@@ -30,11 +30,11 @@ public:
     // Opens the listening socket; nothing is served before Serve. problem:
     // the system's words when it cannot. Again after a failed Listen or after
     // Wait, with a server of its own each time.
-    ListenOutcome Listen(const ServeOptions& options, std::string& problem);
+    ListenOutcome Listen(const ServeOptions& options, std::wstring& problem);
     // Serves on a thread of its own, after a Listen that gave Listening.
     void Serve(Failed failed = {});
     // Listen and then Serve.
-    ListenOutcome Start(const ServeOptions& options, std::string& problem, Failed failed = {});
+    ListenOutcome Start(const ServeOptions& options, std::wstring& problem, Failed failed = {});
 
     // The address the server is reached at ("http://127.0.0.1:41875/");
     // empty while nothing listens.
@@ -53,7 +53,7 @@ public:
     void RequestStop();
     // Until the server's thread has ended (after RequestStop or a failure);
     // the failure's words, or empty. Afterwards nothing listens.
-    std::string Wait();
+    std::wstring Wait();
     // RequestStop and Wait.
     void Stop();
 
@@ -63,6 +63,6 @@ private:
     std::optional<StatusReport> lastReport_;
     TracklistView* tracklist_ = nullptr;
     bool stopAsked_ = false;
-    std::string failure_;
+    std::wstring failure_;
     std::thread thread_;
 };

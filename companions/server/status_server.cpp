@@ -1,6 +1,7 @@
 #include "status_server.h"
 
 #include "event_stream.h"
+#include "failure_words.h"
 #include "http_session.h"
 #include "serve_limits.h"
 #include "server_state.h"
@@ -102,12 +103,12 @@ StatusServer::~StatusServer()
     context_.reset();
 }
 
-ListenOutcome StatusServer::Listen(const std::string& address, unsigned short port, std::string& problem)
+ListenOutcome StatusServer::Listen(const std::string& address, unsigned short port, std::wstring& problem)
 {
     boost::system::error_code error;
     const net::ip::address ip = net::ip::make_address(address, error);
     if (error) {
-        problem = "not a numeric IPv4 or IPv6 address";
+        problem = L"not a numeric IPv4 or IPv6 address";
         return ListenOutcome::AddressUnusable;
     }
     const tcp::endpoint endpoint{ip, port};
@@ -125,7 +126,7 @@ ListenOutcome StatusServer::Listen(const std::string& address, unsigned short po
         acceptor.listen(net::socket_base::max_listen_connections, error);
     }
     if (error) {
-        problem = error.message();
+        problem = ErrorCodeWords(error);
         boost::system::error_code ignored;
         acceptor.close(ignored);
         return error == net::error::address_in_use || error == net::error::access_denied

@@ -32,7 +32,7 @@ public:
 
     // address: numeric IPv4 or IPv6. port 0: any free port. problem: the
     // system's words when it fails.
-    ListenOutcome Listen(const std::string& address, unsigned short port, std::string& problem);
+    ListenOutcome Listen(const std::string& address, unsigned short port, std::wstring& problem);
     // The address the server is reached at, e.g. "http://127.0.0.1:41875/".
     std::string Url() const;
 

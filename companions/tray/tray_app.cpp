@@ -3,6 +3,7 @@
 #include "ascii_text.h"
 #include "clipboard.h"
 #include "default_tracklist.h"
+#include "error_words.h"
 #include "media_session_source.h"
 #include "own_path.h"
 #include "path_parts.h"
@@ -26,23 +27,6 @@ constexpr wchar_t kVersionLine[] = L"TrackBeacon Tray, version " TB_VERSION_TEXT
 constexpr int kIconRetryCount = 30;
 constexpr UINT kIconRetryMs = 2000;
 constexpr wchar_t kStateLineBreak = L'\n';
-
-std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-// The system's words for an error code, on one line.
-std::wstring SystemWords(DWORD error)
-{
-    wchar_t* words = nullptr;
-    const DWORD unitCount = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&words), 0, nullptr);
-    std::wstring text = unitCount != 0 ? std::wstring(words, unitCount) : L"error " + std::to_wstring(error);
-    LocalFree(words);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 std::wstring ProgramPathBeside(const std::wstring& exePath) { return FolderOf(exePath) + L"\\" + kImageName; }
 
@@ -156,8 +140,8 @@ void TrayApp::StartServerOnce()
 void TrayApp::StartServer()
 {
     KillTimer(window_, kServerRetryTimer);
-    std::string problem;
-    const ListenOutcome outcome = runner_.Start(options_.serve, problem, [this](const std::string& /*failure*/) {
+    std::wstring problem;
+    const ListenOutcome outcome = runner_.Start(options_.serve, problem, [this](const std::wstring& /*failure*/) {
         PostMessageW(window_, kServerFailedMessage, 0, 0);
     });
     switch (outcome) {
@@ -169,7 +153,7 @@ void TrayApp::StartServer()
         SetProblem(ProblemKind::Server, PortInUseText(options_.serve.port));
         break;
     case ListenOutcome::AddressUnusable:
-        SetProblem(ProblemKind::Server, AddressUnusableText(options_.serve.listenAddress, Widened(problem)));
+        SetProblem(ProblemKind::Server, AddressUnusableText(options_.serve.listenAddress, problem));
         break;
     }
     overlayUrl_.clear();
@@ -178,12 +162,12 @@ void TrayApp::StartServer()
 
 void TrayApp::OnServerFailed()
 {
-    const std::string failure = runner_.Wait();
+    const std::wstring failure = runner_.Wait();
     overlayUrl_.clear();
     if (quitting_) {
         return;
     }
-    SetProblem(ProblemKind::Server, ServerFailedText(Widened(failure)));
+    SetProblem(ProblemKind::Server, ServerFailedText(failure));
     SetTimer(window_, kServerRetryTimer, kRetrySeconds * 1000, nullptr);
 }
 
@@ -318,7 +302,7 @@ void TrayApp::KeepProgram()
         SetProblem(ProblemKind::Program, ProgramMissingText(FolderOf(keeper_.programPath())));
         break;
     case KeepState::StartFailed:
-        SetProblem(ProblemKind::Program, ProgramNotStartedText(SystemWords(outcome.error)));
+        SetProblem(ProblemKind::Program, ProgramNotStartedText(ErrorWords(outcome.error)));
         break;
     }
     SetTimer(window_, kProgramTimer, outcome.lookAgainMs, nullptr);

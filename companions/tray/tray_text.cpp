@@ -85,7 +85,7 @@ ProblemText AddressUnusableText(const std::wstring& address, const std::wstring&
 ProblemText ServerFailedText(const std::wstring& failure)
 {
     return {L"The overlay's server failed", L"The overlay's server failed",
-            failure + L". The tray starts it again in " + Seconds() + L"."};
+            L"It stopped serving (" + failure + L"); the tray starts it again in " + Seconds() + L"."};
 }
 
 ProblemText MediaSessionUnavailableText(const std::wstring& needs)

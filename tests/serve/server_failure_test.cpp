@@ -1,5 +1,6 @@
 // The status server when one of its handlers throws while sessions and
-// streams are open, as the tray meets it: the failure is reported, every
+// streams are open, as the tray meets it: the failure is reported in the
+// system's words of the user's language, every
 // connection of the failed server ends, and a server started again on the
 // same port serves within the tray's retry time. The tracklist the server is
 // handed throws when it is read, the one way in from outside to a handler
@@ -9,7 +10,9 @@
 #include "server_runner.h"
 #include "tracklist_view.h"
 
+#include "support/code_page.h"
 #include "support/process.h"
+#include "support/text.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -55,6 +58,19 @@ constexpr char kStatusEvent[] = "event: status\n";
 constexpr char kEventEnd[] = "\n\n";
 // The start of a request that never ends: a session waiting for the rest.
 constexpr char kHalfRequest[] = "GET /status.json HTTP/1.1\r\nHo";
+
+// The system's words for a Windows error code, in the user's language, as
+// FormatMessageW gives them (without the line break at their end).
+std::wstring SystemText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD unitCount =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words(text, unitCount);
+    LocalFree(text);
+    return words.substr(0, words.find_last_not_of(L"\r\n ") + 1);
+}
 
 // A tracklist whose every read throws, as a read that runs out of memory
 // or meets any other fault of its own would.
@@ -171,17 +187,17 @@ private:
 // A runner as the tray keeps one: the failure's words once it has failed.
 struct FailureWatch {
     std::mutex mutex;
-    std::optional<std::string> failure;
+    std::optional<std::wstring> failure;
 
     ServerRunner::Failed Callback()
     {
-        return [this](const std::string& words) {
+        return [this](const std::wstring& words) {
             const std::lock_guard lock(mutex);
             failure = words;
         };
     }
 
-    std::optional<std::string> Failure()
+    std::optional<std::wstring> Failure()
     {
         const std::lock_guard lock(mutex);
         return failure;
@@ -207,10 +223,14 @@ TEST(ServerFailure, AThrowingHandlerEndsTheServerAndItServesAgainOnItsPort)
         const char* name;
         ThrowingTracklist::Throw kind;
         const char* target;
+        std::wstring words;  // what the failure's words hold
     } cases[] = {
-        {"a system error in /history.json", ThrowingTracklist::Throw::SystemError, "/history.json"},
-        {"out of memory in /tracklist.txt", ThrowingTracklist::Throw::OutOfMemory, "/tracklist.txt"},
+        {"a system error in /history.json", ThrowingTracklist::Throw::SystemError, "/history.json",
+         SystemText(ERROR_ACCESS_DENIED)},
+        {"out of memory in /tracklist.txt", ThrowingTracklist::Throw::OutOfMemory, "/tracklist.txt", L"bad_alloc"},
     };
+    ASSERT_EQ(code_page::PinProblem(), "");
+    ASSERT_FALSE(cases[0].words.empty()) << "the system has no words for error " << ERROR_ACCESS_DENIED;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         ThrowingTracklist tracklist(row.kind);
@@ -220,8 +240,9 @@ TEST(ServerFailure, AThrowingHandlerEndsTheServerAndItServesAgainOnItsPort)
         report.running = true;
         runner.Publish(report);
         FailureWatch watch;
-        std::string problem;
-        ASSERT_EQ(runner.Start(OnPort(0), problem, watch.Callback()), ListenOutcome::Listening) << problem;
+        std::wstring problem;
+        ASSERT_EQ(runner.Start(OnPort(0), problem, watch.Callback()), ListenOutcome::Listening)
+            << text::Narrow(problem);
         const unsigned short port = PortOf(runner);
 
         // What the failed server leaves pending: streams with their heartbeat
@@ -244,7 +265,9 @@ TEST(ServerFailure, AThrowingHandlerEndsTheServerAndItServesAgainOnItsPort)
         EXPECT_EQ(trigger.Get(row.target), 0u) << "the throwing read was answered";
         const auto failure = process::PollFor([&] { return watch.Failure(); }, "the runner reported no failure");
         ASSERT_TRUE(failure.has_value());
-        EXPECT_FALSE(failure->empty());
+        // In the system's words, not Boost's ANSI text widened byte by byte.
+        EXPECT_NE(failure->find(row.words), std::wstring::npos)
+            << text::Narrow(*failure) << " does not hold " << text::Narrow(row.words);
         EXPECT_EQ(tracklist.readCount(), 1);
 
         // The tray's OnServerFailed: the failed server is let go...
@@ -254,7 +277,8 @@ TEST(ServerFailure, AThrowingHandlerEndsTheServerAndItServesAgainOnItsPort)
         }
         // ...and its retry listens on the same port at once and serves.
         problem.clear();
-        ASSERT_EQ(runner.Start(OnPort(port), problem, watch.Callback()), ListenOutcome::Listening) << problem;
+        ASSERT_EQ(runner.Start(OnPort(port), problem, watch.Callback()), ListenOutcome::Listening)
+            << text::Narrow(problem);
         const bool served = process::PollWithin(
             static_cast<DWORD>(std::chrono::milliseconds(kServedAgainWithin).count()),
             [&] {

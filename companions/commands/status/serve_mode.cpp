@@ -21,7 +21,6 @@ constexpr wchar_t kStartLinePrefix[] = L"TrackBeacon status at ";
 // The start line waits this long at most for the first settled report, so
 // that the first request already gets the real status.
 constexpr DWORD kFirstReportWaitMs = 5000;
-std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -45,7 +44,7 @@ int ServeStatus(const StatusArguments& arguments)
         tracklist.emplace(std::move(keeping));
         runner.UseTracklist(&*tracklist);
     }
-    std::string problem;
+    std::wstring problem;
     const ListenOutcome outcome = runner.Listen(options, problem);
     if (outcome != ListenOutcome::Listening) {
         const std::wstring where = options.listenAddress + L" port " + std::to_wstring(options.port);
@@ -53,7 +52,7 @@ int ServeStatus(const StatusArguments& arguments)
         if (outcome == ListenOutcome::AddressInUse) {
             message += L"the port is in use by another program; choose another one with --port\n";
         } else {
-            message += L"not an address of this machine (" + Widened(problem) + L")\n";
+            message += L"not an address of this machine (" + problem + L")\n";
         }
         WriteError(message);
         return status_exit::kCannotListen;
@@ -76,10 +75,10 @@ int ServeStatus(const StatusArguments& arguments)
 
     WriteOut(kStartLinePrefix + AsciiWidened(runner.Url()) + L"\n");
     runner.Serve();
-    const std::string failure = runner.Wait();
+    const std::wstring failure = runner.Wait();
     int exitCode = status_exit::kDone;
     if (!failure.empty()) {
-        WriteError(kMessagePrefix + (L"the server failed: " + Widened(failure)) + L"\n");
+        WriteError(kMessagePrefix + (L"the server failed: " + failure) + L"\n");
         exitCode = status_exit::kFailure;
     }
     follower.Stop();
