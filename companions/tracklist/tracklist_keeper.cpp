@@ -14,9 +14,34 @@ UtcSeconds Now()
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
+// A waiting line that goes after the lines: newer than their newest, and
+// not among them (a round may have written it since it was copied).
 bool NewerThan(const TrackLine& line, const std::vector<TrackLine>& lines)
 {
-    return lines.empty() || (line.started >= lines.back().started && line != lines.back());
+    if (lines.empty()) {
+        return true;
+    }
+    if (line.started < lines.back().started) {
+        return false;
+    }
+    for (auto newer = lines.rbegin(); newer != lines.rend() && newer->started >= line.started; ++newer) {
+        if (*newer == line) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lines read, and after them those of waiting that are newer.
+std::vector<TrackLine> WithWaiting(const std::vector<TrackLine>& lines, const std::vector<TrackLine>& waiting)
+{
+    std::vector<TrackLine> merged = lines;
+    for (const TrackLine& line : waiting) {
+        if (NewerThan(line, merged)) {
+            merged.push_back(line);
+        }
+    }
+    return merged;
 }
 
 }  // namespace
@@ -160,22 +185,21 @@ void TracklistKeeper::RetryWhileWaiting()
     }
 }
 
-std::vector<TrackLine> TracklistKeeper::WaitingAfter(const std::vector<TrackLine>& lines) const
-{
-    std::vector<TrackLine> merged = lines;
-    for (const TrackLine& line : waiting_) {
-        if (NewerThan(line, merged)) {
-            merged.push_back(line);
-        }
-    }
-    return merged;
-}
-
-TracklistRead TracklistKeeper::Newest(std::size_t count)
+std::vector<TrackLine> TracklistKeeper::WaitingCopy()
 {
     const std::lock_guard lock(mutex_);
+    return std::vector<TrackLine>(waiting_.begin(), waiting_.end());
+}
+
+// Read without the keeper's lock, which a round holds while it writes,
+// flushes and waits for the file's lock: the waiting lines are copied first,
+// then the file is read. A round in between writes some of them, and the
+// file then ends with what the copy holds too, which the merge takes once.
+TracklistRead TracklistKeeper::Newest(std::size_t count)
+{
+    const std::vector<TrackLine> waiting = WaitingCopy();
     TracklistRead read = ReadNewestLines(options_.path, count);
-    read.lines = WaitingAfter(read.lines);
+    read.lines = WithWaiting(read.lines, waiting);
     if (read.lines.size() > count) {
         read.lines.erase(read.lines.begin(), read.lines.end() - static_cast<std::ptrdiff_t>(count));
     }
@@ -184,10 +208,10 @@ TracklistRead TracklistKeeper::Newest(std::size_t count)
 
 TracklistRead TracklistKeeper::Since(UtcSeconds since, std::size_t maxCount)
 {
-    const std::lock_guard lock(mutex_);
+    const std::vector<TrackLine> waiting = WaitingCopy();
     TracklistRead read = ReadLinesSince(options_.path, since, maxCount);
     if (!read.more) {
-        read.lines = WaitingAfter(read.lines);
+        read.lines = WithWaiting(read.lines, waiting);
         KeepLinesSince(read, since, maxCount);
     }
     return read;

@@ -74,7 +74,7 @@ private:
     AppendResult Round(std::vector<TracklistNotice>& notices);
     void Say(const std::vector<TracklistNotice>& notices) const;
     void RetryWhileWaiting();
-    std::vector<TrackLine> WaitingAfter(const std::vector<TrackLine>& lines) const;
+    std::vector<TrackLine> WaitingCopy();
 
     const TracklistKeeperOptions options_;
     std::mutex mutex_;
