@@ -1,14 +1,17 @@
 // What keeping the tracklist costs: one line appended and flushed by a round
 // of the keeper's (open, lock, end check, write, flush, close) beside a bare
-// write of the same bytes to an open file, alternating in one run; and
-// reading the newest lines of files of 1,000 and 100,000 lines, straight
-// from the file and as the status server's /history.json and
-// /tracklist.txt, which must hardly grow with the file.
+// write of the same bytes to an open file, alternating in one run; reading
+// the newest lines of files of 1,000 and 100,000 lines, straight from the
+// file and as the status server's /history.json and /tracklist.txt, which
+// must hardly grow with the file; and /status.json while the tracklist is
+// appended and read at once, beside a server that keeps none, which it must
+// hardly differ from: no read of the file holds up the server's thread.
 #include "bench_http.h"
 #include "child_process.h"
 #include "report.h"
 
 #include "server_runner.h"
+#include "tracklist/tracklist_lines.h"
 #include "tracklist_append.h"
 #include "tracklist_format.h"
 #include "tracklist_keeper.h"
@@ -17,10 +20,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,13 +39,22 @@ const std::size_t kTailCounts[] = {10, 1000};
 constexpr std::size_t kSinceCount = 20;
 constexpr double kFlatTailRatio = 2.0;
 constexpr unsigned kStatusOk = 200;
+// The file the keeper appends to while /status.json is measured.
+constexpr std::size_t kKeptLineCount = 1'000;
+// /status.json beside the tracklist's work may be this much slower at its
+// p99 than without a tracklist: the clients and the appender share the
+// machine's processors with both servers.
+constexpr double kStatusBesideRatio = 2.0;
+// What the tracklist's client reads on end while /status.json is measured.
+const char* const kTracklistTargets[] = {"/history.json?limit=1000", "/tracklist.txt", "/history.json"};
 
 struct Settings {
     int appendCount;
     int readCount;
+    int statusCount;  // /status.json requests to each server
 };
-constexpr Settings kDefaultSettings{300, 100};
-constexpr Settings kSmokeSettings{5, 3};
+constexpr Settings kDefaultSettings{300, 100, 2000};
+constexpr Settings kSmokeSettings{5, 3, 20};
 
 TrackLine LineNumber(std::size_t index)
 {
@@ -116,22 +130,28 @@ double MedianRead(const Settings& settings, Read read)
     return Median(samples);
 }
 
-// The files of kFileLineCounts lines, made for the run.
+// A tracklist file of lineCount lines, made for the run.
+std::wstring MakeFile(std::size_t lineCount, const std::wstring& name)
+{
+    const std::wstring path = TempPath(name);
+    std::string bytes = FileStart();
+    for (std::size_t index = 0; index < lineCount; ++index) {
+        bytes += LineRecord(LineNumber(index));
+    }
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    DWORD writtenCount = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &writtenCount, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+// The files of kFileLineCounts lines.
 std::vector<std::wstring> MakeFiles()
 {
     std::vector<std::wstring> paths;
     for (const std::size_t lineCount : kFileLineCounts) {
-        const std::wstring path = TempPath(std::to_wstring(lineCount) + L".csv");
-        std::string bytes = FileStart();
-        for (std::size_t index = 0; index < lineCount; ++index) {
-            bytes += LineRecord(LineNumber(index));
-        }
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD writtenCount = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &writtenCount, nullptr);
-        CloseHandle(file);
-        paths.push_back(path);
+        paths.push_back(MakeFile(lineCount, std::to_wstring(lineCount) + L".csv"));
     }
     return paths;
 }
@@ -221,6 +241,94 @@ void BenchRoutes(const Settings& settings, const std::vector<std::wstring>& path
     }
 }
 
+unsigned short PortOf(const ServerRunner& runner)
+{
+    const std::string url = runner.Url();
+    return static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1)));
+}
+
+// /status.json of a server whose keeper appends a line after each other
+// (a round: open, lock, write, flush, close) while a client of its own
+// reads /history.json and /tracklist.txt on end, beside a server without a
+// tracklist; the requests alternate between the two on kept-alive
+// connections.
+void BenchStatusBesideTracklist(const Settings& settings)
+{
+    const std::wstring path = MakeFile(kKeptLineCount, L"kept-while-read.csv");
+    TracklistKeeperOptions options;
+    options.path = path;
+    TracklistKeeper keeper(options);
+    ServerRunner keeping;
+    keeping.UseTracklist(&keeper);
+    ServerRunner bare;
+    std::wstring problem;
+    ServeOptions serveOptions;
+    serveOptions.port = 0;
+    if (keeping.Start(serveOptions, problem) != ListenOutcome::Listening ||
+        bare.Start(serveOptions, problem) != ListenOutcome::Listening) {
+        std::fprintf(stderr, "tracklist_bench: the server cannot listen: %ls\n", problem.c_str());
+        return;
+    }
+    const StatusReport first = tracklist_lines::Playing(LineNumber(kKeptLineCount - 1));
+    keeping.Publish(first);
+    bare.Publish(first);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> appendCount{0};
+    std::atomic<int> tracklistReadCount{0};
+    std::thread appender([&] {
+        for (std::size_t index = kKeptLineCount; !done; ++index) {
+            keeper.Take(tracklist_lines::Playing(LineNumber(index)));
+            ++appendCount;
+        }
+    });
+    std::thread reader([&] {
+        BenchConnection connection(PortOf(keeping));
+        for (std::size_t index = 0; !done; ++index) {
+            connection.Get(kTracklistTargets[index % std::size(kTracklistTargets)]);
+            ++tracklistReadCount;
+        }
+    });
+
+    BenchConnection keepingStatus(PortOf(keeping));
+    BenchConnection bareStatus(PortOf(bare));
+    std::vector<double> beside, alone;
+    int failedCount = 0;
+    const auto measure = [&](BenchConnection& connection, std::vector<double>& samples) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        if (connection.Get("/status.json") != kStatusOk) {
+            ++failedCount;
+        }
+        samples.push_back(MicrosecondsSince(start));
+    };
+    for (int index = 0; index < settings.statusCount; ++index) {
+        measure(keepingStatus, beside);
+        measure(bareStatus, alone);
+    }
+    done = true;
+    appender.join();
+    reader.join();
+    keeping.Stop();
+    bare.Stop();
+    DeleteFileW(path.c_str());
+
+    const double ratio = Percentile(beside, 0.99) / Percentile(alone, 0.99);
+    const std::string count = std::to_string(settings.statusCount) + " requests each";
+    ReportRow(kBenchmark,
+              "GET /status.json while the tracklist is appended and read / without a tracklist, median, " + count,
+              Fixed(Median(beside), 1) + " / " + Fixed(Median(alone), 1) + " us", "", "");
+    ReportRow(kBenchmark,
+              "GET /status.json while the tracklist is appended and read / without a tracklist, p99, " + count,
+              Fixed(Percentile(beside, 0.99), 1) + " / " + Fixed(Percentile(alone, 0.99), 1) + " us", "", "");
+    ReportRow(kBenchmark, "GET /status.json p99, while the tracklist is appended and read / without a tracklist",
+              Fixed(ratio, 2), "<= " + Fixed(kStatusBesideRatio, 1), Verdict(ratio <= kStatusBesideRatio));
+    ReportRow(kBenchmark, "lines appended / tracklist requests answered meanwhile",
+              std::to_string(appendCount.load()) + " / " + std::to_string(tracklistReadCount.load()), "", "");
+    ReportRow(kBenchmark, "GET /status.json that failed beside the tracklist", std::to_string(failedCount), "0",
+              Verdict(failedCount == 0));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -231,6 +339,7 @@ int wmain(int argc, wchar_t** argv)
     const std::vector<std::wstring> paths = MakeFiles();
     BenchTails(settings, paths);
     BenchRoutes(settings, paths);
+    BenchStatusBesideTracklist(settings);
     for (const std::wstring& path : paths) {
         DeleteFileW(path.c_str());
     }

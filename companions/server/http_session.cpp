@@ -2,13 +2,16 @@
 
 #include "event_stream.h"
 #include "serve_limits.h"
-#include "serve_routes.h"
+#include "tracklist_view.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <exception>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -124,13 +127,52 @@ void HttpSession::Answer()
         Send(BusyAnswer(request.version()), true);
         return;
     }
-    RouteAnswer answer = AnswerRequest(*state_, request);
+    Respond(AnswerRequest(*state_, request));
+}
+
+void HttpSession::Respond(RouteAnswer answer)
+{
+    if (answer.reading.has_value()) {
+        ReadTracklist(std::move(*answer.reading));
+        return;
+    }
+    const HttpRequest& request = parser_->get();
     if (!answer.streamTemplate.has_value()) {
         const bool drainAfter = !answer.response.keep_alive() && request.keep_alive();
         Send(std::move(answer.response), drainAfter);
         return;
     }
     StartStream(std::move(answer.response), std::move(*answer.streamTemplate));
+}
+
+// The read goes to the reading thread and its answer comes back to this
+// one, with the session: the session, and the state it shares, are let go
+// only here. The request stays in parser_ meanwhile, as no other is read.
+// What the read throws is thrown here, as a handler's exception.
+void HttpSession::ReadTracklist(TracklistReading reading)
+{
+    TracklistView* tracklist = state_->tracklist;
+    auto home = state_->context.get_executor();
+    net::post(*state_->reading, [self = shared_from_this(), tracklist, home, reading = std::move(reading)]() mutable {
+        std::optional<TracklistRead> read;
+        std::exception_ptr failure;
+        try {
+            read = reading.read(*tracklist);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        net::post(home, [self = std::move(self), answer = std::move(reading.answer), read = std::move(read),
+                         failure] {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            if (self->state_->stopping) {
+                self->Close();
+                return;
+            }
+            self->Respond(answer(*self->state_, self->parser_->get(), *read));
+        });
+    });
 }
 
 // The stream's header goes out through Beast like any response; then the

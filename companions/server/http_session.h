@@ -2,6 +2,7 @@
 // time, and answers them from the route table.
 #pragma once
 
+#include "serve_routes.h"
 #include "server_state.h"
 #include "status_format.h"
 
@@ -30,6 +31,8 @@ private:
     void ReadRequest();
     void OnRead(const boost::system::error_code& error);
     void Answer();
+    void Respond(RouteAnswer answer);
+    void ReadTracklist(TracklistReading reading);
     void Send(boost::beast::http::response<boost::beast::http::string_body> response, bool drainAfter);
     void StartStream(boost::beast::http::response<boost::beast::http::string_body> header,
                      LineTemplate lineTemplate);

@@ -46,7 +46,12 @@ HttpResponse Response(http::status status, std::string_view contentType, std::st
 
 RouteAnswer TextAnswer(http::status status, std::string text, const HttpRequest& request)
 {
-    return {Response(status, kTextType, std::move(text) + "\n", request), std::nullopt};
+    return {Response(status, kTextType, std::move(text) + "\n", request), std::nullopt, std::nullopt};
+}
+
+RouteAnswer ReadFirst(TracklistReading reading)
+{
+    return {HttpResponse{}, std::nullopt, std::move(reading)};
 }
 
 RouteAnswer Page(const ServerState&, const HttpRequest& request, std::string_view query)
@@ -57,12 +62,12 @@ RouteAnswer Page(const ServerState&, const HttpRequest& request, std::string_vie
     if (!view.problem.empty()) {
         return TextAnswer(http::status::bad_request, view.problem, request);
     }
-    return {Response(http::status::ok, kHtmlType, std::string(OverlayPage()), request), std::nullopt};
+    return {Response(http::status::ok, kHtmlType, std::string(OverlayPage()), request), std::nullopt, std::nullopt};
 }
 
 RouteAnswer Json(const ServerState& state, const HttpRequest& request, std::string_view)
 {
-    return {Response(http::status::ok, kJsonType, StatusJson(*state.report), request), std::nullopt};
+    return {Response(http::status::ok, kJsonType, StatusJson(*state.report), request), std::nullopt, std::nullopt};
 }
 
 RouteAnswer Line(const ServerState& state, const HttpRequest& request, std::string_view query)
@@ -72,7 +77,7 @@ RouteAnswer Line(const ServerState& state, const HttpRequest& request, std::stri
         return TextAnswer(http::status::bad_request, requested.problem, request);
     }
     return {Response(http::status::ok, kTextType, StatusLine(*state.report, requested.lineTemplate), request),
-            std::nullopt};
+            std::nullopt, std::nullopt};
 }
 
 RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::string_view query)
@@ -84,10 +89,10 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
     if (request.method() == http::verb::head) {
         HttpResponse response = Response(http::status::ok, kEventStreamType, {}, request);
         response.erase(http::field::content_length);
-        return {std::move(response), std::nullopt};
+        return {std::move(response), std::nullopt, std::nullopt};
     }
     if (state.StreamCount() >= kMaxEventStreamCount) {
-        return {BusyAnswer(request.version()), std::nullopt};
+        return {BusyAnswer(request.version()), std::nullopt, std::nullopt};
     }
     // The stream has no length: it ends when the connection does.
     HttpResponse response{http::status::ok, request.version()};
@@ -95,7 +100,7 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
     response.set(http::field::cache_control, kNoStore);
     response.set(kContentTypeOptions, kNoSniff);
     response.keep_alive(false);
-    return {std::move(response), std::move(requested.lineTemplate)};
+    return {std::move(response), std::move(requested.lineTemplate), std::nullopt};
 }
 
 // Why the tracklist cannot be served now; empty when it can.
@@ -130,12 +135,16 @@ RouteAnswer History(const ServerState& state, const HttpRequest& request, std::s
     if (!problem.empty()) {
         return TextAnswer(http::status::bad_request, problem, request);
     }
-    const TracklistRead read = state.tracklist->Newest(limit.limit);
-    if (auto unavailable = TracklistUnavailable(state, &read, request)) {
-        return std::move(*unavailable);
-    }
-    return {Response(http::status::ok, kJsonType, HistoryJson(read.lines, requested.lineTemplate), request),
-            std::nullopt};
+    return ReadFirst({[count = limit.limit](TracklistView& tracklist) { return tracklist.Newest(count); },
+                      [lineTemplate = std::move(requested.lineTemplate)](
+                          const ServerState& readState, const HttpRequest& readRequest, const TracklistRead& read) {
+                          if (auto unavailable = TracklistUnavailable(readState, &read, readRequest)) {
+                              return std::move(*unavailable);
+                          }
+                          return RouteAnswer{Response(http::status::ok, kJsonType,
+                                                      HistoryJson(read.lines, lineTemplate), readRequest),
+                                             std::nullopt, std::nullopt};
+                      }});
 }
 
 RouteAnswer Chapters(const ServerState& state, const HttpRequest& request, std::string_view query)
@@ -149,22 +158,27 @@ RouteAnswer Chapters(const ServerState& state, const HttpRequest& request, std::
     if (!problem.empty()) {
         return TextAnswer(http::status::bad_request, problem, request);
     }
-    const TracklistRead read = state.tracklist->Since(since.since, kMaxChapterCount);
-    if (auto unavailable = TracklistUnavailable(state, &read, request)) {
-        return std::move(*unavailable);
-    }
-    if (read.more) {
-        return TextAnswer(http::status::bad_request,
-                          "more than " + std::to_string(kMaxChapterCount) + " tracks since then; ask for a later since",
-                          request);
-    }
-    // A file tells when tracks began, not when they stopped: the one before
-    // since is taken as still playing then, unless since is the server's
-    // start and nothing played at it.
-    const bool carryOver = !since.serverStart || state.playingAtStart.value_or(true);
-    return {Response(http::status::ok, kTextType, ChapterBody(read.lines, since.since, carryOver, requested.lineTemplate),
-                     request),
-            std::nullopt};
+    return ReadFirst(
+        {[from = since.since](TracklistView& tracklist) { return tracklist.Since(from, kMaxChapterCount); },
+         [since, lineTemplate = std::move(requested.lineTemplate)](
+             const ServerState& readState, const HttpRequest& readRequest, const TracklistRead& read) {
+             if (auto unavailable = TracklistUnavailable(readState, &read, readRequest)) {
+                 return std::move(*unavailable);
+             }
+             if (read.more) {
+                 return TextAnswer(http::status::bad_request,
+                                   "more than " + std::to_string(kMaxChapterCount) +
+                                       " tracks since then; ask for a later since",
+                                   readRequest);
+             }
+             // A file tells when tracks began, not when they stopped: the one
+             // before since is taken as still playing then, unless since is
+             // the server's start and nothing played at it.
+             const bool carryOver = !since.serverStart || readState.playingAtStart.value_or(true);
+             return RouteAnswer{Response(http::status::ok, kTextType,
+                                         ChapterBody(read.lines, since.since, carryOver, lineTemplate), readRequest),
+                                std::nullopt, std::nullopt};
+         }});
 }
 
 using RouteHandler = RouteAnswer (*)(const ServerState&, const HttpRequest&, std::string_view query);
@@ -213,7 +227,7 @@ RouteAnswer AnswerRequest(const ServerState& state, const HttpRequest& request)
                                          "this server answers only for localhost, 127.0.0.1 and [::1] "
                                          "with its own port",
                                          request.version()),
-                           std::nullopt};
+                           std::nullopt, std::nullopt};
         return answer;
     }
     const RequestTarget target = SplitTarget(request.target());

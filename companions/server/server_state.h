@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <memory>
 #include <optional>
@@ -41,9 +42,11 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
     // tell a stop from a failure.
     bool stopping = false;
     std::shared_ptr<const StatusReport> report = std::make_shared<const StatusReport>();
-    // The tracklist that its host keeps, read on this thread; none when the
-    // host keeps none.
+    // The tracklist that its host keeps, read on the reading thread; none
+    // when the host keeps none.
     TracklistView* tracklist = nullptr;
+    // That thread, the StatusServer's, there with the tracklist.
+    boost::asio::thread_pool* reading = nullptr;
     // For /tracklist.txt's since=start: when the server began to listen, and
     // whether a track played then (the first report's word).
     UtcSeconds startedAt{};

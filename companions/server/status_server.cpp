@@ -7,6 +7,7 @@
 #include "server_state.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <vector>
 
@@ -94,6 +95,14 @@ StatusServer::StatusServer()
 
 StatusServer::~StatusServer()
 {
+    // A read under way ends first; reads not begun are dropped, and the
+    // sessions they hold with them. Nothing runs on the server's thread
+    // now, so they go from this one.
+    if (reading_ != nullptr) {
+        reading_->stop();
+        reading_->join();
+        reading_.reset();
+    }
     // A failure ends Run with handlers still pending, and they hold the
     // sessions and streams that share the state. The server's share goes
     // first; the context then destroys those handlers, and the last of them
@@ -142,7 +151,16 @@ ListenOutcome StatusServer::Listen(const std::string& address, unsigned short po
 
 std::string StatusServer::Url() const { return "http://" + address_ + ":" + std::to_string(state_->port) + "/"; }
 
-void StatusServer::UseTracklist(TracklistView* tracklist) { state_->tracklist = tracklist; }
+void StatusServer::UseTracklist(TracklistView* tracklist)
+{
+    state_->tracklist = tracklist;
+    if (tracklist != nullptr && reading_ == nullptr) {
+        // One thread: reads go one after another, so that a flood of them
+        // keeps one thread busy and no more.
+        reading_ = std::make_unique<net::thread_pool>(1);
+        state_->reading = reading_.get();
+    }
+}
 
 void StatusServer::Run()
 {

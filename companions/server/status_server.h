@@ -21,6 +21,7 @@ class TracklistView;
 struct ServerState;
 namespace boost::asio {
 class io_context;
+class thread_pool;
 }
 
 class StatusServer {
@@ -36,9 +37,11 @@ public:
     // The address the server is reached at, e.g. "http://127.0.0.1:41875/".
     std::string Url() const;
 
-    // Before Run: the tracklist to serve, read on the server's thread while
-    // it serves (so it must be safe to read from another thread than its
-    // keeper's, and outlive Run). Without one the tracklist's routes say so.
+    // Before Run: the tracklist to serve, read on a thread of the server's
+    // own beside the one that serves, so that a slow read holds up no other
+    // answer (so it must be safe to read from another thread than its
+    // keeper's, and outlive the server). Without one the tracklist's routes
+    // say so.
     void UseTracklist(TracklistView* tracklist);
 
     // Serves until Stop; then every connection and stream is closed.
@@ -53,6 +56,7 @@ public:
 
 private:
     // Let go of in this order by the destructor, whatever their order here.
+    std::unique_ptr<boost::asio::thread_pool> reading_;  // with a tracklist
     std::unique_ptr<boost::asio::io_context> context_;
     std::shared_ptr<ServerState> state_;
     std::string address_;
