@@ -147,9 +147,12 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
             programCheckDue = true;
         } else {
             // The key or its parent changed: opened and armed afresh, then
-            // read.
+            // read. The key is TrackBeacon's to write, so while it seemed
+            // not to run, a change means it has started: it is looked for
+            // after the read, not at the next check up to a second later.
             keys.Close();
             readDue = true;
+            programCheckDue = !programs.running();
         }
     }
 }

@@ -19,9 +19,10 @@ inline constexpr DWORD kWatchRetryMs = 1000;
 // Calls show with the settled report at the start, after each settled change
 // of the key (also its removal and return) and at each change of running:
 // TrackBeacon's end is noticed at once by waiting on its process handle,
-// its start by a check every kStartCheckMs while it is not running. A report
-// equal to the one last shown is not shown again. Never ends by itself over
-// a passing fault (the registry briefly unwatchable: tried again every
-// kWatchRetryMs). Returns true when stopEvent (a valid event handle) is
-// set, false when show returns false.
+// its start by a check every kStartCheckMs while it is not running, and at
+// once when the key changes meanwhile (its write is the start's sign). A
+// report equal to the one last shown is not shown again. Never ends by
+// itself over a passing fault (the registry briefly unwatchable: tried again
+// every kWatchRetryMs). Returns true when stopEvent (a valid event handle)
+// is set, false when show returns false.
 bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&)>& show);

@@ -570,6 +570,34 @@ TEST(StatusFeed, ShowsEachChangeOfTheKeyAndOfRunningUntilStopped)
     EXPECT_EQ(ended, std::optional<bool>(true));
 }
 
+// TrackBeacon writes the key, so a change of it shows TrackBeacon running
+// at once, not at the feed's next look for a start (kStartCheckMs later).
+// The copy here is started suspended and the key written right after, so
+// that only a look prompted by the change can find it before the report.
+TEST(StatusFeed, AKeyWrittenSoonAfterTrackBeaconStartsIsShownWithItRunning)
+{
+    status_key::Delete();
+    Follower follower;
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read.state == KeyState::Missing && !report.running;
+    }, "no first report of the missing key"));
+
+    process::StartOptions suspended;
+    suspended.suspended = true;
+    const process::Guard program = process::Start(process::ProgramPath(), suspended);
+    ASSERT_TRUE(program);
+    status_values::Write({1, L"Just Written", L"A", L"L"});
+    const StatusRead written = Present(true, L"Just Written", L"A", L"L");
+    ASSERT_TRUE(follower.WaitFor([&](const StatusReport& report) { return report.read == written; },
+                                 "no report of the written track"));
+    for (const StatusReport& report : follower.Reports()) {
+        if (report.read == written) {
+            EXPECT_TRUE(report.running) << "the written track was shown with TrackBeacon not running";
+            break;
+        }
+    }
+}
+
 TEST(StatusFeed, EndsWhenShowSaysSo)
 {
     status_key::Delete();
