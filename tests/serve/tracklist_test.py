@@ -181,6 +181,10 @@ class LiveHistoryTest(TracklistFileCase):
     keeper to the file, the history event and /history.json."""
 
     def test_each_new_track_is_a_line_and_an_event(self):
+        # TrackBeacon runs: only then does a track count as playing at the
+        # server's start (a key it left behind when it ended shows none).
+        program = status_tools.Program(BIN_DIR).start()
+        self.addCleanup(program.stop)
         status_tools.write_key(BIN_DIR, True, "Playing At Start", "Live", "")
         server = self.serve()
         # Taken before the server began to serve, so before any stream.
