@@ -15,7 +15,7 @@ packages=(
     valgrind                                               # instruction counts of the benchmarks
     chromium nodejs                                        # the overlay page's browser tests
     libboost1.74-dev                                       # the status server's HTTP (Boost.Beast, header-only)
-    nlohmann-json3-dev                                     # Discord's IPC messages (header-only)
+    nlohmann-json3-dev                                     # Discord's IPC messages, Kodi's JSON-RPC (header-only)
     python3                                                # the status server's tests (/usr/bin/python3)
 )
 # npm comes with some builds of nodejs and as a package of its own with others.
