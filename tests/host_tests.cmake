@@ -2,6 +2,19 @@
 
 trackbeacon_test(allocation_failure_test allocation_failure_test.cpp)
 
+# What the bridge's players source reads, and its rule for several sources
+# at once: the parts of companions/bridge that are free of the platform.
+include(${PROJECT_SOURCE_DIR}/companions/bridge/players/players_reading.cmake)
+add_library(players_reading STATIC ${TRACKBEACON_PLAYERS_READING})
+target_include_directories(players_reading PUBLIC
+    ${PROJECT_SOURCE_DIR}/companions/bridge ${PROJECT_SOURCE_DIR}/companions/bridge/players)
+target_link_libraries(players_reading PUBLIC nlohmann_json_headers)
+trackbeacon_warnings(players_reading)
+trackbeacon_test(players_reading_test bridge/players_reading_test.cpp)
+target_link_libraries(players_reading_test PRIVATE players_reading)
+trackbeacon_test(track_choice_test bridge/track_choice_test.cpp)
+target_link_libraries(track_choice_test PRIVATE players_reading)
+
 add_executable(parser_seeds parser_seeds.cpp)
 target_include_directories(parser_seeds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 trackbeacon_warnings(parser_seeds)

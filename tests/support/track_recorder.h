@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bridge_track.h"
-#include "support/text.h"
+#include "support/track_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +17,6 @@
 
 // How long a report may take to come; only a fault comes near it.
 inline constexpr std::chrono::milliseconds kReportPatience{10'000};
-
-inline std::string Describe(const BridgeTrack& track)
-{
-    if (!track.playing) {
-        return "stop";
-    }
-    return "play \"" + text::Narrow(track.title) + "\" by \"" + text::Narrow(track.artist) + "\" on \"" +
-           text::Narrow(track.album) + "\" from \"" + text::Narrow(track.app) + "\"";
-}
-
-inline std::string Describe(const std::vector<BridgeTrack>& tracks)
-{
-    std::string described;
-    for (const BridgeTrack& track : tracks) {
-        described += "\n  " + Describe(track);
-    }
-    return tracks.empty() ? "(none)" : described;
-}
 
 class TrackRecorder {
 public:
