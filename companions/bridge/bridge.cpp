@@ -2,6 +2,7 @@
 
 #include "media_session_source.h"
 #include "messenger_source.h"
+#include "players_source.h"
 #include "program_window_watch.h"
 #include "session_guard.h"
 #include "track_relay.h"
@@ -12,6 +13,7 @@ struct Bridge::Running {
     ProgramWindowWatch watch;
     MessengerSource messenger;
     MediaSessionSource media;
+    PlayersSource players;
     bool messengerOn = false;
 };
 
@@ -36,9 +38,11 @@ bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems p
     }
     running->relay.Start(std::move(announced));
     Running& parts = *running;
-    const TrackReport report = [&parts](const BridgeTrack& track) { parts.relay.Report(track); };
+    const auto from = [&parts](TrackOrigin::Source source) -> TrackReport {
+        return [&parts, source](const BridgeTrack& track) { parts.relay.Report({source, 0}, track); };
+    };
     if (options.messenger) {
-        if (!parts.messenger.Start(report)) {
+        if (!parts.messenger.Start(from(TrackOrigin::Source::Messenger))) {
             return false;
         }
         parts.messengerOn = true;
@@ -51,8 +55,13 @@ bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems p
         }
         parts.relay.ProgramAppeared();
     });
-    if (options.media && !parts.media.Start(options.app, report)) {
+    if (options.media && !parts.media.Start(options.app, from(TrackOrigin::Source::Media))) {
         tell(Problem::MediaSessionUnavailable);
+    }
+    if (options.players) {
+        parts.players.Start(options.playersSettings, [&parts](std::uint64_t player, const BridgeTrack& track) {
+            parts.relay.Report({TrackOrigin::Source::Players, player}, track);
+        });
     }
     running_ = std::move(running);
     return true;
@@ -67,6 +76,7 @@ void Bridge::Stop()
     // of the workers, so that no announcement follows; the guard with them.
     running_->media.Stop();
     running_->messenger.Stop();
+    running_->players.Stop();
     running_->watch.Stop();
     running_->relay.Stop();
     running_.reset();

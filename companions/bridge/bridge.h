@@ -1,10 +1,14 @@
 // The bridge: tells TrackBeacon what plays on behalf of the players it does
-// not hear itself, as a player would. It follows Windows' media session and
-// the players that announce to a messenger-class window under another tag,
-// and hands what they say on to TrackBeacon's own windows only.
+// not hear itself, as a player would. It follows Windows' media session, the
+// players that announce to a messenger-class window under another tag, and
+// the players that do neither (read through their windows and Kodi's
+// JSON-RPC), and hands what they say on to TrackBeacon's own windows only.
+// Of several that play, the one that changed last is announced, and a track
+// heard by two routes once (track_choice.h).
 #pragma once
 
 #include "bridge_track.h"
+#include "players_source.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +17,9 @@
 struct BridgeOptions {
     bool media = true;      // Windows' media session
     bool messenger = true;  // players announcing to a messenger-class window
+    bool players = true;    // VLC, Winamp, AIMP, Kodi, Audacious: players_source.h
     std::wstring app;       // media session: follow the sessions whose app id holds this
+    PlayersSettings playersSettings;  // only tests change them
 };
 
 class Bridge {

@@ -13,11 +13,12 @@ void TrackRelay::Start(Announced announced)
     thread_ = std::thread([this] { Run(); });
 }
 
-void TrackRelay::Report(const BridgeTrack& track)
+void TrackRelay::Report(TrackOrigin origin, const BridgeTrack& track)
 {
     {
         const std::lock_guard lock(mutex_);
-        current_ = track;
+        choice_.Take(origin, track);
+        current_ = choice_.Chosen();
         looked_ = false;
     }
     woken_.notify_one();

@@ -1,8 +1,10 @@
-// Hands what the sources heard on to TrackBeacon: each change once, and the
-// state of the moment again to a TrackBeacon that has only just appeared.
+// Hands what the sources heard on to TrackBeacon: of what they all say, the
+// track that TrackChoice picks, each change once, and the state of the moment
+// again to a TrackBeacon that has only just appeared.
 #pragma once
 
 #include "bridge_track.h"
+#include "track_choice.h"
 
 #include <condition_variable>
 #include <functional>
@@ -20,8 +22,8 @@ public:
     ~TrackRelay() { Stop(); }
 
     void Start(Announced announced);
-    // What a source heard; from any thread.
-    void Report(const BridgeTrack& track);
+    // What a source, or one player of it, heard; from any thread.
+    void Report(TrackOrigin origin, const BridgeTrack& track);
     // A window of TrackBeacon was made.
     void ProgramAppeared();
     // No announcement after it returns.
@@ -34,7 +36,8 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable woken_;
-    std::optional<BridgeTrack> current_;
+    TrackChoice choice_;
+    std::optional<BridgeTrack> current_;  // what choice_ picks
     bool looked_ = true;  // current_ has been handled since it last changed
     bool stopping_ = false;
 };

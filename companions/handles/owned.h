@@ -96,6 +96,25 @@ struct MenuKind {
 };
 using OwnedMenu = Owned<MenuKind>;
 
+// A view of a file mapping, from MapViewOfFile.
+struct MappedViewKind {
+    using Handle = void*;
+    static constexpr Handle kNone = nullptr;
+    static bool Holds(Handle view) { return view != nullptr; }
+    static void Close(Handle view) { UnmapViewOfFile(view); }
+};
+using MappedView = Owned<MappedViewKind>;
+
+// A hook of SetWinEventHook. Its end lets no further event reach the
+// callback once the hooking thread next looks at its queue.
+struct WinEventHookKind {
+    using Handle = HWINEVENTHOOK;
+    static constexpr Handle kNone = nullptr;
+    static bool Holds(Handle hook) { return hook != nullptr; }
+    static void Close(Handle hook) { UnhookWinEvent(hook); }
+};
+using WinEventHook = Owned<WinEventHookKind>;
+
 // Memory that a call allocated for the caller with LocalAlloc, such as
 // FormatMessageW's text or CommandLineToArgvW's list.
 template <typename Pointer>
