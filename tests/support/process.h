@@ -250,19 +250,24 @@ inline std::optional<DWORD> WaitForExit(const Guard& program,
     return exitCode;
 }
 
-// A copy of TrackBeacon.exe under `fileName` in a fresh folder of its own,
-// removed again with the guard.
+// A copy of TrackBeacon.exe (or of another exe of the build, `original`)
+// under `fileName` in a fresh folder of its own, removed again with the guard.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::wstring& fileName, std::source_location where = std::source_location::current())
+        : ProgramCopy(ProgramPath(), fileName, where)
+    {
+    }
+    ProgramCopy(const std::wstring& original, const std::wstring& fileName,
+                std::source_location where = std::source_location::current())
     {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"trackbeacon-copy-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                   std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++Counter());
         path_ = folder_ + L"\\" + fileName;
-        if (!CreateDirectoryW(folder_.c_str(), nullptr) || !CopyFileW(ProgramPath().c_str(), path_.c_str(), TRUE)) {
-            FailAt(where, "could not copy TrackBeacon.exe to " + text::Narrow(path_) + ", error " +
+        if (!CreateDirectoryW(folder_.c_str(), nullptr) || !CopyFileW(original.c_str(), path_.c_str(), TRUE)) {
+            FailAt(where, "could not copy " + text::Narrow(original) + " to " + text::Narrow(path_) + ", error " +
                               std::to_string(GetLastError()));
         }
     }

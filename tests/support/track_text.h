@@ -7,13 +7,39 @@
 #include <string>
 #include <vector>
 
+// A field as it reads, or its start and its length where it is too long
+// to read in a message. Appended piece by piece: GCC 12 warns of overlaps
+// that cannot be in a chain of operator+.
+inline void AppendField(std::string& described, const std::wstring& field)
+{
+    constexpr std::size_t kShownUnits = 60;
+    described += '"';
+    if (field.size() <= kShownUnits) {
+        described += text::Narrow(field);
+        described += '"';
+        return;
+    }
+    described += text::Narrow(field.substr(0, kShownUnits));
+    described += "...\" (";
+    described += std::to_string(field.size());
+    described += " units)";
+}
+
 inline std::string Describe(const BridgeTrack& track)
 {
-    if (!track.playing) {
-        return "stop";
+    std::string described = track.playing ? "play " : "stop";
+    if (track.playing) {
+        AppendField(described, track.title);
+        described += " by ";
+        AppendField(described, track.artist);
+        described += " on ";
+        AppendField(described, track.album);
     }
-    return "play \"" + text::Narrow(track.title) + "\" by \"" + text::Narrow(track.artist) + "\" on \"" +
-           text::Narrow(track.album) + "\" from \"" + text::Narrow(track.app) + "\"";
+    if (!track.app.empty()) {
+        described += " from ";
+        AppendField(described, track.app);
+    }
+    return described;
 }
 
 inline std::string Describe(const std::vector<BridgeTrack>& tracks)
