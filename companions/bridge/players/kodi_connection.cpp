@@ -161,6 +161,10 @@ KodiConnection::Ended KodiConnection::Talk(const UniqueHandle& kodi, bool& conne
         WSAEventSelect(socket.get(), network.get(), FD_CONNECT | FD_READ | FD_CLOSE) == SOCKET_ERROR) {
         return Ended::Broken;
     }
+    // Each request is small and waited on: none is held back to be joined
+    // with the next.
+    const BOOL noDelay = TRUE;
+    setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port_);

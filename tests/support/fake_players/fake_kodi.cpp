@@ -165,6 +165,11 @@ private:
         if (event == FD_ACCEPT) {
             const SOCKET accepted = accept(listener_.get(), nullptr, nullptr);
             if (accepted != INVALID_SOCKET) {
+                // Each answer goes at once, not held for the next: otherwise
+                // a notification and the answer after it wait out the
+                // peer's delayed acknowledgement (40 ms) now and then.
+                const BOOL noDelay = TRUE;
+                setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
                 clients_.emplace_back(accepted);
                 WSAAsyncSelect(accepted, window, kSocketMessage, FD_READ | FD_CLOSE);
                 ++connections_;
