@@ -45,6 +45,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(discord_frame_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(discord_frame_fuzzer PRIVATE -fsanitize=fuzzer)
     trackbeacon_warnings(discord_frame_fuzzer)
+
+    # What the players source reads from players it cannot trust: titles,
+    # AIMP's mapping, Kodi's stream and session.
+    add_executable(players_fuzzer players_fuzzer.cpp)
+    target_link_libraries(players_fuzzer PRIVATE players_reading)
+    target_compile_options(players_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(players_fuzzer PRIVATE -fsanitize=fuzzer)
+    trackbeacon_warnings(players_fuzzer)
 endif()
 
 add_executable(discord_frame_seeds discord_frame_seeds.cpp)
