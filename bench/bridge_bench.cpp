@@ -11,6 +11,7 @@
 // Only the ratios mean much; the absolute figures are this machine's and Wine's.
 #include "child_process.h"
 #include "floor_classes.h"
+#include "key_wait.h"
 #include "process_footprint.h"
 #include "program_contract.h"
 #include "report.h"
@@ -32,7 +33,6 @@ constexpr DWORD kKeyTimeoutMs = 10000;
 constexpr DWORD kPollIntervalMs = 1;
 constexpr double kMicrosecondsPerSecond = 1e6;
 constexpr double kTargetWaitRatio = 1.05;
-constexpr double kTailShare = 0.99;
 // Wine counts another process's CPU time in the kernel's ticks of 10 ms.
 constexpr double kTickMs = 10.0;
 constexpr SIZE_T kAllowedGrowthBytes = 64 * 1024;
@@ -104,42 +104,6 @@ void Measure(Wait& wait, Sending sending, bool record)
     if (record) {
         wait.microseconds.push_back(SecondsBetween(start, end) * kMicrosecondsPerSecond);
     }
-}
-
-// The key's title, read as any program of the user reads it.
-std::wstring StoredTitle(HKEY key)
-{
-    wchar_t text[256] = {};
-    DWORD byteCount = sizeof(text) - sizeof(wchar_t);
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(key, kTitleValueName, nullptr, &type, reinterpret_cast<BYTE*>(text), &byteCount) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return {};
-    }
-    return std::wstring(text, byteCount / sizeof(wchar_t)).c_str();
-}
-
-// Waits for the key to hold the title, woken by each change of the key.
-bool WaitForTitle(HKEY key, HANDLE changed, const std::wstring& title)
-{
-    const ULONGLONG deadline = GetTickCount64() + kKeyTimeoutMs;
-    for (;;) {
-        RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE);
-        if (StoredTitle(key) == title) {
-            return true;
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            return false;
-        }
-        WaitForSingleObject(changed, static_cast<DWORD>(deadline - now));
-    }
-}
-
-std::string MedianAndTail(const std::vector<double>& samples, const char* unit)
-{
-    return Fixed(Median(samples), 1) + " / " + Fixed(Percentile(samples, kTailShare), 1) + " " + unit;
 }
 
 }  // namespace
@@ -220,7 +184,7 @@ int wmain(int argc, wchar_t** argv)
         LARGE_INTEGER end;
         QueryPerformanceCounter(&start);
         Send(bridgeWindow, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        const bool stored = WaitForTitle(key, changed, title);
+        const bool stored = WaitForTitle(key, changed, title, kKeyTimeoutMs);
         QueryPerformanceCounter(&end);
         if (!stored) {
             ++lost;
@@ -262,13 +226,13 @@ int wmain(int argc, wchar_t** argv)
               bridgeFirst ? "yes" : "no", "yes", Verdict(bridgeFirst));
     for (const Wait* wait : waits) {
         ReportRow(kBenchmark, std::string(wait->name) + ", median / p99, " + rounds,
-                  MedianAndTail(wait->microseconds, "us"), "", "");
+                  MedianAndP99(wait->microseconds, "us"), "", "");
     }
     const double walkedRatio = Median(walked.microseconds) / Median(alone.microseconds);
     ReportRow(kBenchmark, "ZUNE sender's wait with the bridge / TrackBeacon alone, median", Fixed(walkedRatio, 3),
               "<= " + Fixed(kTargetWaitRatio, 2), Verdict(walkedRatio <= kTargetWaitRatio));
     ReportRow(kBenchmark, "ZUNE sender's wait with the bridge / TrackBeacon alone, p99",
-              Fixed(Percentile(walked.microseconds, kTailShare) / Percentile(alone.microseconds, kTailShare), 3), "",
+              Fixed(Percentile(walked.microseconds, kP99Share) / Percentile(alone.microseconds, kP99Share), 3), "",
               "");
     const double floorRatio = Median(onBridge.microseconds) / Median(onFloor.microseconds);
     ReportRow(kBenchmark, "wait on the bridge's window / on the transport floor's, another tag, median",
@@ -283,7 +247,7 @@ int wmain(int argc, wchar_t** argv)
 
     ReportRow(kBenchmark,
               "bridge's receipt to TrackBeacon's key, median / p99, " + std::to_string(toKey.size()) + " changes",
-              MedianAndTail(toKey, "us"), "", "");
+              MedianAndP99(toKey, "us"), "", "");
     ReportRow(kBenchmark, "changes that never reached the key", std::to_string(lost), "0", Verdict(lost == 0));
     ReportRow(kBenchmark, "bridge idle CPU over " + Fixed(settings.idleMs / 1000.0, 1) + " s",
               Fixed(idleCpuMs, 1) + " ms", "0 ticks (< " + Fixed(kTickMs, 0) + " ms)", Verdict(idleCpuMs >= 0.0 && idleCpuMs < kTickMs));

@@ -39,7 +39,11 @@ std::wstring SiblingPath(const wchar_t* fileName)
 
 bool StartChild(ChildProcess& child, const wchar_t* imageName, const wchar_t* arguments)
 {
-    const std::wstring path = SiblingPath(imageName);
+    return StartChildAt(child, SiblingPath(imageName), arguments);
+}
+
+bool StartChildAt(ChildProcess& child, const std::wstring& path, const wchar_t* arguments)
+{
     std::wstring commandLine = L"\"" + path + L"\"";
     if (arguments != nullptr) {
         commandLine += L" ";

@@ -22,6 +22,8 @@ std::wstring SiblingPath(const wchar_t* fileName);
 // Starts imageName from beside this executable, with the arguments after its
 // quoted path. False when it cannot start.
 bool StartChild(ChildProcess& child, const wchar_t* imageName, const wchar_t* arguments = nullptr);
+// The same for an executable at a path of its own.
+bool StartChildAt(ChildProcess& child, const std::wstring& path, const wchar_t* arguments = nullptr);
 
 // Polls for a top-level window of the class until timeoutMs pass; NULL then.
 HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs);

@@ -48,3 +48,11 @@ inline double Median(const std::vector<double>& samples)
 {
     return Percentile(samples, 0.5);
 }
+
+inline constexpr double kP99Share = 0.99;
+
+// "median / p99 unit", one decimal each.
+inline std::string MedianAndP99(const std::vector<double>& samples, const char* unit)
+{
+    return Fixed(Median(samples), 1) + " / " + Fixed(Percentile(samples, kP99Share), 1) + " " + unit;
+}

@@ -3,9 +3,10 @@
 # their figures: announcement latency and footprint under Wine, parser
 # throughput (Google Benchmark) and the instruction count of one typical
 # announcement (callgrind) on the host, peak heap of one parse in both, and
-# the status server (trackbeacon-status --serve) beside a floor server, and
-# the bridge (trackbeacon-send --follow) beside TrackBeacon, and the Discord
-# presence against a stand-in Discord.
+# the status server (trackbeacon-status --serve) beside a floor server, the
+# bridge (trackbeacon-send --follow) beside TrackBeacon, the bridge's players
+# source beside its media session source, and the Discord presence against a
+# stand-in Discord.
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -30,7 +31,7 @@ cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap pars
 hold_lock "$windows_dir" -x
 cmake --preset windows >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
-    serve_bench tracklist_bench tray_bench bridge_bench discord_bench
+    serve_bench tracklist_bench tray_bench bridge_bench discord_bench players_bench
 # Held (shared) until the benchmarks end: nobody rebuilds the exes they run.
 hold_lock "$windows_dir" -s
 
@@ -62,17 +63,18 @@ wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
     for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench bridge_bench \
-        discord_bench; do
+        discord_bench players_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
 
 machine="$(uname -sr), $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(wine --version 2>/dev/null)"
 date_utc=$(date -u '+%Y-%m-%d %H:%M UTC')
+# Benchmarks by their number: 10 after 9.
 table() {
     echo "| Benchmark | Measure | Figure | Target | Verdict |"
     echo "|---|---|---|---|---|"
-    sort -s -t$'\t' -k1,1 "$rows" | awk -F'\t' '{printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5}'
+    sort -s -t$'\t' -k1,1V "$rows" | awk -F'\t' '{printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5}'
 }
 
 echo
@@ -104,6 +106,11 @@ if [ -z "$smoke" ]; then
         echo "more cross-process SendMessageW, about 300 us under Wine against TrackBeacon's 500 to 700 us with"
         echo "its flush, so the walk past both cannot come near 1.05 x TrackBeacon alone here; that the bridge's"
         echo "window answers as fast as the transport floor's is what it controls."
+        echo
+        echo "Players source (10): the bridge in players_bench.exe with the media session's and the players'"
+        echo "sources, the tests' stand-ins beside it. A media-session change waits out the source's 150 ms"
+        echo "settle window (players set title, artist and status in separate steps); a player's change is read"
+        echo "when its hook or notice says so, with nothing to settle. Idle CPU is the whole process's."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"

@@ -4,6 +4,7 @@
 
 #include "bridge_track.h"
 #include "fake_media_session.h"
+#include "fake_registration.h"
 #include "media_session_table.h"
 
 #include <windows.h>
@@ -14,42 +15,19 @@
 
 namespace fake_media {
 
-// Where Wine's combase looks an activatable class up (HKCU is not read).
-inline constexpr wchar_t kClassesKey[] = L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\";
-inline constexpr wchar_t kDllPathValue[] = L"DllPath";
-inline constexpr wchar_t kFakeDll[] = L"fake_media_session.dll";
-inline constexpr std::size_t kPathUnitCount = 32'768;
-
-inline std::wstring ClassKey()
-{
-    const std::string name = media_table::manager::kClassName;
-    return kClassesKey + std::wstring(name.begin(), name.end());
-}
-
 // The fake registered as the session manager's class while the guard lives.
 class Registration {
 public:
     Registration()
     {
-        std::wstring path(kPathUnitCount, L'\0');
-        const DWORD unitCount =
-            GetModuleFileNameW(GetModuleHandleW(kFakeDll), path.data(), static_cast<DWORD>(path.size()));
-        path.resize(unitCount);
-        HKEY key = nullptr;
-        LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, ClassKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                         &key, nullptr);
-        if (status == ERROR_SUCCESS) {
-            status = RegSetValueExW(key, kDllPathValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                    static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-            RegCloseKey(key);
-        }
-        EXPECT_TRUE(unitCount != 0 && status == ERROR_SUCCESS) << "the fake could not be registered: " << status;
+        const LSTATUS status = RegisterFake();
+        EXPECT_EQ(status, ERROR_SUCCESS) << "the fake could not be registered";
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
     ~Registration() { Remove(); }
 
-    static void Remove() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, ClassKey().c_str()); }
+    static void Remove() { UnregisterFake(); }
 };
 
 inline std::wstring Problems()
