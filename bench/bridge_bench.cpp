@@ -30,7 +30,6 @@ constexpr char kBenchmark[] = "8 bridge (Wine)";
 constexpr DWORD kWindowTimeoutMs = 10000;
 constexpr DWORD kStopTimeoutMs = 10000;
 constexpr DWORD kKeyTimeoutMs = 10000;
-constexpr DWORD kPollIntervalMs = 1;
 constexpr double kMicrosecondsPerSecond = 1e6;
 constexpr double kTargetWaitRatio = 1.05;
 // Wine counts another process's CPU time in the kernel's ticks of 10 ms.
@@ -69,21 +68,7 @@ LRESULT Send(HWND window, const void* data, DWORD byteCount)
 // The first top-level window of the class that belongs to the process.
 HWND WindowOf(const ChildProcess& child)
 {
-    const ULONGLONG deadline = GetTickCount64() + kWindowTimeoutMs;
-    for (;;) {
-        HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, kReceiverClassName, nullptr)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == child.info.dwProcessId) {
-                return window;
-            }
-        }
-        if (GetTickCount64() >= deadline) {
-            return nullptr;
-        }
-        Sleep(kPollIntervalMs);
-    }
+    return WaitForWindowOf(kReceiverClassName, child.info.dwProcessId, kWindowTimeoutMs);
 }
 
 // One way of sending, and the waits it gave.

@@ -69,6 +69,25 @@ HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs)
     }
 }
 
+HWND WaitForWindowOf(const wchar_t* className, DWORD processId, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(nullptr, window, className, nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId) {
+                return window;
+            }
+        }
+        if (GetTickCount64() >= deadline) {
+            return nullptr;
+        }
+        Sleep(kPollIntervalMs);
+    }
+}
+
 void StopChild(ChildProcess& child, HWND window, DWORD timeoutMs)
 {
     if (child.info.hProcess == nullptr) {

@@ -27,6 +27,8 @@ bool StartChildAt(ChildProcess& child, const std::wstring& path, const wchar_t* 
 
 // Polls for a top-level window of the class until timeoutMs pass; NULL then.
 HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs);
+// The same for the first such window that belongs to the process.
+HWND WaitForWindowOf(const wchar_t* className, DWORD processId, DWORD timeoutMs);
 
 // Asks the receiver to close (WM_CLOSE to its window) and waits for its end;
 // terminates it when it does not end within timeoutMs.

@@ -70,25 +70,6 @@ std::wstring CopyFolder()
     return std::wstring(temp) + L"trackbeacon-players-bench-" + std::to_wstring(GetCurrentProcessId());
 }
 
-HWND WindowOfProcess(const wchar_t* className, DWORD processId)
-{
-    const ULONGLONG deadline = GetTickCount64() + kWindowTimeoutMs;
-    for (;;) {
-        HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, className, nullptr)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == processId) {
-                return window;
-            }
-        }
-        if (GetTickCount64() >= deadline) {
-            return nullptr;
-        }
-        Sleep(1);
-    }
-}
-
 bool Start(StandIn& standIn, const std::wstring& folder, const wchar_t* image, const std::wstring& arguments,
            const wchar_t* className)
 {
@@ -97,26 +78,13 @@ bool Start(StandIn& standIn, const std::wstring& folder, const wchar_t* image, c
         !StartChildAt(standIn.child, standIn.path, arguments.c_str())) {
         return false;
     }
-    standIn.window = WindowOfProcess(className, standIn.child.info.dwProcessId);
+    standIn.window = WaitForWindowOf(className, standIn.child.info.dwProcessId, kWindowTimeoutMs);
     return standIn.window != nullptr;
 }
 
 bool Send(HWND window, Command command, const std::vector<std::wstring>& fields)
 {
-    std::wstring text;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) {
-            text += kFieldSeparator;
-        }
-        text += fields[i];
-    }
-    COPYDATASTRUCT block{};
-    block.dwData = command;
-    block.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    block.lpData = text.data();
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL,
-                               kCommandTimeoutMs, &result) != 0;
+    return SendCommand(window, command, fields, kCommandTimeoutMs);
 }
 
 bool SetTitle(HWND window, const std::wstring& title)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,42 @@ protected:
     void StartSource(PlayersSettings settings = {}) { source_.Start(settings, recorder_.Report()); }
     void TearDown() override { source_.Stop(); }
 
+    // The reports come to be every one so far, then these.
+    void Then(const std::vector<BridgeTrack>& tracks, std::source_location where = std::source_location::current())
+    {
+        expected_.insert(expected_.end(), tracks.begin(), tracks.end());
+        recorder_.tracks.Expect(expected_, where);
+    }
+
+    void Step(StandIn& player, Command command, const std::vector<std::wstring>& fields, const BridgeTrack& then,
+              std::source_location where = std::source_location::current())
+    {
+        player.Do(command, fields, where);
+        Then({then}, where);
+    }
+
+    // A player that says its state (Winamp, AIMP, Kodi), through a play, a
+    // change, a pause, a resume, a stop and a play again.
+    void ThroughItsStates(StandIn& player, const std::vector<std::wstring>& firstFields, const BridgeTrack& first,
+                          const std::vector<std::wstring>& secondFields, const BridgeTrack& second)
+    {
+        const BridgeTrack stop = Stop(first.app);
+        Step(player, kPlay, firstFields, first);
+        Step(player, kPlay, secondFields, second);
+        Step(player, kPause, {}, stop);
+        Step(player, kResume, {}, second);
+        Step(player, kStop, {}, stop);
+        Step(player, kPlay, firstFields, first);
+    }
+
     PlayerRecorder recorder_;
     PlayersSource source_;
+    std::vector<BridgeTrack> expected_;
 };
+
+constexpr wchar_t kWinampImage[] = L"winamp.exe";
+constexpr wchar_t kAimpImage[] = L"AIMP.exe";
+constexpr wchar_t kKodiImage[] = L"kodi.exe";
 
 // ---- VLC and Audacious ----
 
@@ -100,35 +134,30 @@ TEST_F(PlayersSourceTest, TitlePlayersThroughTheirTitles)
     StartSource();
     for (const TitlePlayerCase& player : kTitlePlayers) {
         SCOPED_TRACE(player.name);
-        TrackRecorder& tracks = recorder_.tracks;
-        std::vector<BridgeTrack> expected = tracks.All();
-        const auto then = [&](const BridgeTrack& track) {
-            expected.push_back(track);
-            tracks.Expect(expected);
-        };
+        const BridgeTrack stop = Stop(player.image);
         {
             StandIn standIn(player.image, StandIn::TitleArguments(player.idle), kTitlePlayerClass);
-            then(Stop(player.image));  // idle when it appears
+            Then({stop});  // idle when it appears
             standIn.SetTitle(player.firstTitle);
-            then(player.first);
+            Then({player.first});
             // A pause shows in no title: the same title again changes nothing.
             standIn.SetTitle(player.firstTitle);
-            tracks.ExpectQuietFor(kQuiet);
+            recorder_.tracks.ExpectQuietFor(kQuiet);
             standIn.SetTitle(player.secondTitle);
-            then(player.second);
+            Then({player.second});
             standIn.SetTitle(player.idle);
-            then(Stop(player.image));
+            Then({stop});
             standIn.SetTitle(player.firstTitle);
-            then(player.first);
+            Then({player.first});
             standIn.Close();
-            then(Stop(player.image));
+            Then({stop});
         }
         {
             SCOPED_TRACE("ended outright while it plays");
             StandIn standIn(player.image, StandIn::TitleArguments(player.firstTitle), kTitlePlayerClass);
-            then(player.first);
+            Then({player.first});
             standIn.Kill();
-            then(Stop(player.image));
+            Then({stop});
         }
     }
 }
@@ -145,137 +174,93 @@ TEST_F(PlayersSourceTest, AHugeTitleIsCutAtItsBound)
 {
     StartSource();
     StandIn vlc(L"vlc.exe", StandIn::TitleArguments(L"VLC media player"), kTitlePlayerClass);
-    recorder_.tracks.Expect({Stop(L"vlc.exe")});
+    Then({Stop(L"vlc.exe")});
     // Its end, with the player's name, lies past the bound: no longer a
     // title of VLC's main window.
     vlc.SetTitle(std::wstring(kHugeUnitCount, L'x') + L" - VLC media player");
     recorder_.tracks.ExpectQuietFor(kQuiet);
     vlc.SetTitle(kTitlePlayers[0].firstTitle);
-    recorder_.tracks.Expect({Stop(L"vlc.exe"), kTitlePlayers[0].first});
+    Then({kTitlePlayers[0].first});
 }
 
 // ---- Winamp ----
 
-constexpr wchar_t kWinampImage[] = L"winamp.exe";
+const BridgeTrack kWinampFirst = Play(L"Harbour Lights", L"The Lamplighters", L"", kWinampImage);
+const BridgeTrack kWinampSecond = Play(L"Slow Tide", L"Marram", L"", kWinampImage);
 
 TEST_F(PlayersSourceTest, WinampThroughItsWindowAndMemory)
 {
     // Running before the source: found at its start.
     StandIn winamp(kWinampImage, kWinampArgument, players_table::winamp::kClassName);
     StartSource();
-    TrackRecorder& tracks = recorder_.tracks;
-    const BridgeTrack first = Play(L"Harbour Lights", L"The Lamplighters", L"", kWinampImage);
-    const BridgeTrack second = Play(L"Slow Tide", L"Marram", L"", kWinampImage);
-    const BridgeTrack stop = Stop(kWinampImage);
-    std::vector<BridgeTrack> expected{stop};
-    tracks.Expect(expected);
-    const auto step = [&](Command command, std::vector<std::wstring> fields, const BridgeTrack& then) {
-        winamp.Do(command, fields);
-        expected.push_back(then);
-        tracks.Expect(expected);
-    };
-    step(kPlay, {L"The Lamplighters - Harbour Lights"}, first);
-    step(kPlay, {L"Marram - Slow Tide"}, second);
-    step(kPause, {}, stop);
-    step(kResume, {}, second);
-    step(kStop, {}, stop);
-    step(kPlay, {L"The Lamplighters - Harbour Lights"}, first);
+    Then({Stop(kWinampImage)});
+    ThroughItsStates(winamp, {L"The Lamplighters - Harbour Lights"}, kWinampFirst, {L"Marram - Slow Tide"},
+                     kWinampSecond);
     winamp.Close();
-    expected.push_back(stop);
-    tracks.Expect(expected);
+    Then({Stop(kWinampImage)});
 }
 
 TEST_F(PlayersSourceTest, WinampsBadAnswers)
 {
     StartSource();
     StandIn winamp(kWinampImage, kWinampArgument, players_table::winamp::kClassName);
-    TrackRecorder& tracks = recorder_.tracks;
-    std::vector<BridgeTrack> expected{Stop(kWinampImage)};
-    tracks.Expect(expected);
-
+    Then({Stop(kWinampImage)});
     {
         SCOPED_TRACE("a title of a hundred thousand characters");
-        winamp.Do(kPlay, {L"Marram - " + std::wstring(kHugeUnitCount, L'x')});
-        expected.push_back(Play(std::wstring(kMaxTitleUnits - std::wstring(L"Marram - ").size(), L'x'), L"Marram",
-                                L"", kWinampImage));
-        tracks.Expect(expected);
+        const std::wstring artist = L"Marram - ";
+        winamp.Do(kPlay, {artist + std::wstring(kHugeUnitCount, L'x')});
+        Then({Play(std::wstring(kMaxTitleUnits - artist.size(), L'x'), L"Marram", L"", kWinampImage)});
     }
     {
         SCOPED_TRACE("a hang: the source goes on and reads it again once it answers");
         StandIn vlc(L"vlc.exe", StandIn::TitleArguments(L"VLC media player"), kTitlePlayerClass);
-        expected.push_back(Stop(L"vlc.exe"));
-        tracks.Expect(expected);
+        Then({Stop(L"vlc.exe")});
         const UniqueHandle asked(CreateEventW(nullptr, TRUE, FALSE, L"TrackBeacon.Test.WinampAsked"));
         const UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, L"TrackBeacon.Test.WinampRelease"));
         winamp.Do(kHang, {L"TrackBeacon.Test.WinampAsked", L"TrackBeacon.Test.WinampRelease"});
         winamp.Do(kPlay, {L"The Lamplighters - Harbour Lights"});
         ASSERT_EQ(WaitForSingleObject(asked.get(), process::kPatienceMs), WAIT_OBJECT_0) << "Winamp was not asked";
         vlc.SetTitle(kTitlePlayers[0].firstTitle);
-        expected.push_back(kTitlePlayers[0].first);
-        tracks.Expect(expected);
+        Then({kTitlePlayers[0].first});
         SetEvent(release.get());
-        winamp.Do(kPlay, {L"Marram - Slow Tide"});
-        expected.push_back(Play(L"Slow Tide", L"Marram", L"", kWinampImage));
-        tracks.Expect(expected);
+        Step(winamp, kPlay, {L"Marram - Slow Tide"}, kWinampSecond);
         vlc.Kill();
-        expected.push_back(Stop(L"vlc.exe"));
-        tracks.Expect(expected);
+        Then({Stop(L"vlc.exe")});
     }
     {
         SCOPED_TRACE("a pointer that cannot be read");
         winamp.Do(kBadPointer);
-        winamp.Do(kPlay, {L"The Lamplighters - Harbour Lights"});
-        expected.push_back(Stop(kWinampImage));
-        tracks.Expect(expected);
+        Step(winamp, kPlay, {L"The Lamplighters - Harbour Lights"}, Stop(kWinampImage));
     }
 }
 
 // ---- AIMP ----
 
-constexpr wchar_t kAimpImage[] = L"AIMP.exe";
-
 TEST_F(PlayersSourceTest, AimpThroughItsMappingAndNotices)
 {
     StartSource();
-    TrackRecorder& tracks = recorder_.tracks;
     const BridgeTrack first = Play(L"Harbour Lights", L"The Lamplighters", L"Signals at Night", kAimpImage);
     const BridgeTrack second = Play(L"Slow Tide", L"Marram", L"Coast", kAimpImage);
-    const BridgeTrack stop = Stop(kAimpImage);
-    std::vector<BridgeTrack> expected;
-    std::optional<StandIn> aimp;
-    aimp.emplace(kAimpImage, kAimpArgument, players_table::aimp::kClassName);
-    expected.push_back(stop);
-    tracks.Expect(expected);
-    EXPECT_EQ(aimp->Ask(kAskRegistered), 1) << "the source did not ask for AIMP's notices";
-    const auto step = [&](Command command, std::vector<std::wstring> fields, const BridgeTrack& then) {
-        aimp->Do(command, fields);
-        expected.push_back(then);
-        tracks.Expect(expected);
-    };
-    step(kPlay, {L"Signals at Night", L"The Lamplighters", L"Harbour Lights"}, first);
-    step(kPlay, {L"Coast", L"Marram", L"Slow Tide"}, second);
-    step(kPause, {}, stop);
-    step(kResume, {}, second);
-    step(kStop, {}, stop);
-    step(kPlay, {L"Signals at Night", L"The Lamplighters", L"Harbour Lights"}, first);
-    // Garbage in the mapping says nothing of what plays; AIMP's next
-    // track is read again.
-    step(kGarbage, {}, stop);
-    step(kPlay, {L"Coast", L"Marram", L"Slow Tide"}, second);
+    StandIn aimp(kAimpImage, kAimpArgument, players_table::aimp::kClassName);
+    Then({Stop(kAimpImage)});
+    EXPECT_EQ(aimp.Ask(kAskRegistered), 1) << "the source did not ask for AIMP's notices";
+    const std::vector<std::wstring> firstFields{L"Signals at Night", L"The Lamplighters", L"Harbour Lights"};
+    const std::vector<std::wstring> secondFields{L"Coast", L"Marram", L"Slow Tide"};
+    ThroughItsStates(aimp, firstFields, first, secondFields, second);
+    // Garbage in the mapping says nothing of what plays; AIMP's next track
+    // is read again.
+    Step(aimp, kGarbage, {}, Stop(kAimpImage));
+    Step(aimp, kPlay, secondFields, second);
 
     source_.Stop();
-    EXPECT_EQ(aimp->Ask(kAskRegistered), 0) << "the source's notice window is still registered with AIMP";
+    EXPECT_EQ(aimp.Ask(kAskRegistered), 0) << "the source's notice window is still registered with AIMP";
     StartSource();
-    expected.push_back(second);  // found again at the start
-    tracks.Expect(expected);
-    aimp->Close();
-    expected.push_back(stop);
-    tracks.Expect(expected);
+    Then({second});  // found again at the start
+    aimp.Close();
+    Then({Stop(kAimpImage)});
 }
 
 // ---- Kodi ----
-
-constexpr wchar_t kKodiImage[] = L"kodi.exe";
 
 PlayersSettings KodiAt(StandIn& kodi)
 {
@@ -284,30 +269,19 @@ PlayersSettings KodiAt(StandIn& kodi)
     return settings;
 }
 
+const BridgeTrack kKodiFirst = Play(L"Harbour Lights", L"The Lamplighters", L"Signals at Night", kKodiImage);
+const BridgeTrack kKodiSecond = Play(L"Slow Tide", L"Marram", L"Coast", kKodiImage);
+const std::vector<std::wstring> kKodiFirstFields{L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
+const std::vector<std::wstring> kKodiSecondFields{L"Slow Tide", L"Marram", L"Coast"};
+
 TEST_F(PlayersSourceTest, KodiThroughItsJsonRpc)
 {
     StandIn kodi(kKodiImage, kKodiArgument, kKodiClass);
     StartSource(KodiAt(kodi));
-    TrackRecorder& tracks = recorder_.tracks;
-    const BridgeTrack first = Play(L"Harbour Lights", L"The Lamplighters", L"Signals at Night", kKodiImage);
-    const BridgeTrack second = Play(L"Slow Tide", L"Marram", L"Coast", kKodiImage);
-    const BridgeTrack stop = Stop(kKodiImage);
-    std::vector<BridgeTrack> expected{stop};
-    tracks.Expect(expected);
-    const auto step = [&](Command command, std::vector<std::wstring> fields, const BridgeTrack& then) {
-        kodi.Do(command, fields);
-        expected.push_back(then);
-        tracks.Expect(expected);
-    };
-    step(kPlay, {L"Harbour Lights", L"The Lamplighters", L"Signals at Night"}, first);
-    step(kPlay, {L"Slow Tide", L"Marram", L"Coast"}, second);
-    step(kPause, {}, stop);
-    step(kResume, {}, second);
-    step(kStop, {}, stop);
-    step(kPlay, {L"Harbour Lights", L"The Lamplighters", L"Signals at Night"}, first);
+    Then({Stop(kKodiImage)});
+    ThroughItsStates(kodi, kKodiFirstFields, kKodiFirst, kKodiSecondFields, kKodiSecond);
     kodi.Close();
-    expected.push_back(stop);
-    tracks.Expect(expected);
+    Then({Stop(kKodiImage)});
     EXPECT_EQ(recorder_.Players(), std::set<std::uint64_t>{kKodiPlayer});
 }
 
@@ -315,36 +289,26 @@ TEST_F(PlayersSourceTest, KodisBadAnswers)
 {
     StandIn kodi(kKodiImage, kKodiArgument, kKodiClass);
     StartSource(KodiAt(kodi));
-    TrackRecorder& tracks = recorder_.tracks;
-    const BridgeTrack first = Play(L"Harbour Lights", L"The Lamplighters", L"Signals at Night", kKodiImage);
-    const BridgeTrack second = Play(L"Slow Tide", L"Marram", L"Coast", kKodiImage);
-    std::vector<BridgeTrack> expected{Stop(kKodiImage)};
-    tracks.Expect(expected);
-    kodi.Do(kPlay, {L"Harbour Lights", L"The Lamplighters", L"Signals at Night"});
-    expected.push_back(first);
-    tracks.Expect(expected);
+    Then({Stop(kKodiImage)});
+    Step(kodi, kPlay, kKodiFirstFields, kKodiFirst);
     {
         SCOPED_TRACE("garbage: passed over on the same connection");
         kodi.Do(kGarbage);
-        tracks.ExpectQuietFor(kQuiet);
-        kodi.Do(kPlay, {L"Slow Tide", L"Marram", L"Coast"});
-        expected.push_back(second);
-        tracks.Expect(expected);
+        recorder_.tracks.ExpectQuietFor(kQuiet);
+        Step(kodi, kPlay, kKodiSecondFields, kKodiSecond);
         EXPECT_EQ(kodi.Ask(kAskConnections), 1);
     }
     {
         SCOPED_TRACE("an object of a mebibyte: the connection is cut, and made again");
         kodi.Do(kHuge);
-        expected.push_back(Stop(kKodiImage));
-        expected.push_back(second);
-        tracks.Expect(expected);
+        Then({Stop(kKodiImage), kKodiSecond});
         EXPECT_EQ(kodi.Ask(kAskConnections), 2);
     }
     {
         SCOPED_TRACE("silence: nothing is told, and nothing waits on it");
         kodi.Do(kSilent);
-        kodi.Do(kPlay, {L"Harbour Lights", L"The Lamplighters", L"Signals at Night"});
-        tracks.ExpectQuietFor(kQuiet);
+        kodi.Do(kPlay, kKodiFirstFields);
+        recorder_.tracks.ExpectQuietFor(kQuiet);
         const auto before = std::chrono::steady_clock::now();
         source_.Stop();
         EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "stopping waited on a silent Kodi";
@@ -367,7 +331,7 @@ TEST_F(PlayersSourceTest, KodiIsAskedOnlyWhileAKodiRuns)
         StartSource(KodiAt(kodi));
         recorder_.tracks.ExpectQuietFor(kQuiet);
         kodi.Do(kListen);
-        recorder_.tracks.Expect({Stop(kKodiImage)});
+        Then({Stop(kKodiImage)});
         EXPECT_EQ(kodi.Ask(kAskConnections), 1);
     }
 }

@@ -64,20 +64,7 @@ public:
     void Do(Command command, const std::vector<std::wstring>& fields = {},
             std::source_location where = std::source_location::current())
     {
-        std::wstring text;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) {
-                text += kFieldSeparator;
-            }
-            text += fields[i];
-        }
-        COPYDATASTRUCT block{};
-        block.dwData = command;
-        block.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        block.lpData = text.data();
-        DWORD_PTR result = 0;
-        if (SendMessageTimeoutW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL,
-                                kAnswerTimeoutMs, &result) == 0) {
+        if (!SendCommand(window_, command, fields, kAnswerTimeoutMs)) {
             process::FailAt(where, "the stand-in did not take command " + std::to_string(command));
         }
     }

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace fake_players {
 
 // The first argument: which player. A title player's second is its first
@@ -46,5 +49,25 @@ inline constexpr UINT kAskRegistered = WM_APP + 3;    // AIMP: windows registere
 
 // A stand-in's title as a hundred thousand characters make it.
 inline constexpr std::size_t kHugeUnitCount = 100'000;
+
+// Sends the stand-in a command with its fields; false when it did not take
+// it within timeoutMs.
+inline bool SendCommand(HWND window, Command command, const std::vector<std::wstring>& fields, UINT timeoutMs)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            text += kFieldSeparator;
+        }
+        text += fields[i];
+    }
+    COPYDATASTRUCT block{};
+    block.dwData = command;
+    block.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    block.lpData = text.data();
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL, timeoutMs,
+                               &result) != 0;
+}
 
 }  // namespace fake_players
