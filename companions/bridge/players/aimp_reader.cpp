@@ -55,9 +55,9 @@ std::optional<BridgeTrack> ReadAimp(HWND window, std::chrono::milliseconds answe
     return ReadMapping().value_or(BridgeTrack{});
 }
 
-void FollowAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound)
+bool FollowAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound)
 {
-    AskPlayer(window, kAimpCommand, kRegisterNotify, reinterpret_cast<LPARAM>(notices), answerBound);
+    return AskPlayer(window, kAimpCommand, kRegisterNotify, reinterpret_cast<LPARAM>(notices), answerBound).has_value();
 }
 
 void LeaveAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound)

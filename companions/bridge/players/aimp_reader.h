@@ -17,6 +17,7 @@ inline constexpr UINT kAimpNoticeMessage = WM_USER + 0x76;
 // opened or read. None when the window did not answer in time.
 std::optional<BridgeTrack> ReadAimp(HWND window, std::chrono::milliseconds answerBound);
 
-// Asks AIMP to send `notices` its notices from now on, or no more.
-void FollowAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound);
+// Asks AIMP to send `notices` its notices from now on, or no more. False
+// when AIMP did not answer in time.
+bool FollowAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound);
 void LeaveAimpNotices(HWND window, HWND notices, std::chrono::milliseconds answerBound);

@@ -171,7 +171,7 @@ void PlayerWatch::Run()
             HandlePending();
         }
         for (const Followed& player : followed_) {
-            if (player.kind == PlayerKind::Aimp && IsWindow(player.window)) {
+            if (player.noticesFollowed && IsWindow(player.window)) {
                 LeaveAimpNotices(player.window, notices_, answerBound_);
             }
         }
@@ -261,9 +261,6 @@ void PlayerWatch::Look(HWND window)
     player.window = window;
     player.process = std::move(process);
     player.app = ImageNameOf(processId);
-    if (*kind == PlayerKind::Aimp) {
-        FollowAimpNotices(window, notices_, answerBound_);
-    }
     followed_.push_back(std::move(player));
     Read(followed_.back());
 }
@@ -285,6 +282,10 @@ void PlayerWatch::Read(Followed& player)
         track = ReadWinamp(player.window, player.process.get(), answerBound_);
         break;
     case PlayerKind::Aimp:
+        // Asked again at each event of its window until AIMP takes it.
+        if (!player.noticesFollowed) {
+            player.noticesFollowed = FollowAimpNotices(player.window, notices_, answerBound_);
+        }
         track = ReadAimp(player.window, answerBound_);
         break;
     case PlayerKind::Kodi:

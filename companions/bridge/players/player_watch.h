@@ -53,6 +53,7 @@ private:
         UniqueHandle process;  // to learn of its end, and to read Winamp's memory
         std::wstring app;      // its executable's file name
         std::optional<BridgeTrack> told;
+        bool noticesFollowed = false;  // AIMP: it took the notice window
     };
 
     void Run();
