@@ -45,6 +45,8 @@ socket_dlls=" ws2_32.dll mswsock.dll "
 shell_dlls=" shell32.dll ole32.dll "
 # The apartment of the media session's thread (trackbeacon-send --follow).
 com_dlls=" ole32.dll "
+# Kodi's JSON-RPC, which the bridge of trackbeacon-send --follow reads.
+kodi_dlls=" ws2_32.dll "
 
 # The source files only: tracked and new ones, not what .gitignore leaves out
 # (build trees, dist, installed node modules).
@@ -122,7 +124,7 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeac
     allowed=$system_dlls
     [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
     [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls"
-    [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls"
+    [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls$kodi_dlls"
     for dll in $dlls; do
         case "$allowed" in
             *" $dll "*) ;;
