@@ -136,9 +136,10 @@ void PlayerWatch::Run()
     notices_ = MakeNoticeWindow();
     {
         // Out of context: each event is queued to this thread, and no code
-        // of ours runs in a player. Wine 8 raises creation events for every
-        // window but title changes and ends only for windows that raise them
-        // with NotifyWinEvent; each player's process end is waited on too.
+        // of ours runs in a player. Wine 8 raises the creation of every
+        // window, but a title's change or a window's end only where the
+        // program raises it with NotifyWinEvent: each player's process end is
+        // waited on as well.
         const WinEventHook lifetimes(SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_DESTROY, nullptr, OnWinEvent,
                                                      0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS));
         const WinEventHook titles(SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
