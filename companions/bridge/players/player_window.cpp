@@ -1,6 +1,7 @@
 #include "player_window.h"
 
 #include "owned.h"
+#include "path_parts.h"
 #include "player_bounds.h"
 
 #include <cwchar>
@@ -45,8 +46,7 @@ std::wstring ImageNameOf(DWORD processId)
         DWORD unitCount = units;
         if (QueryFullProcessImageNameW(process.get(), 0, path.data(), &unitCount)) {
             path.resize(unitCount);
-            const std::size_t folderEnd = path.find_last_of(L"\\/");
-            return folderEnd == std::wstring::npos ? path : path.substr(folderEnd + 1);
+            return std::wstring(FileNameOf(path));
         }
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
             break;
