@@ -1,31 +1,14 @@
 #include "default_tracklist.h"
 
-#include <windows.h>
+#include "data_folder.h"
 
-namespace {
-
-// Set by Windows for every user session; read from the environment rather
-// than asked of the shell, so that the exes import no shell32.dll.
-constexpr wchar_t kLocalAppDataVariable[] = L"LOCALAPPDATA";
-
-}  // namespace
-
-std::wstring DefaultTracklistPlace()
-{
-    return std::wstring(L"%") + kLocalAppDataVariable + L"%\\" + kTracklistFolderName + L"\\" + kTracklistFileName;
-}
+std::wstring DefaultTracklistPlace() { return DataFolderPlace() + L"\\" + kTracklistFileName; }
 
 std::wstring DefaultTracklistPath()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    DWORD unitCount = GetEnvironmentVariableW(kLocalAppDataVariable, folder.data(), static_cast<DWORD>(folder.size()));
-    if (unitCount >= folder.size()) {
-        folder.resize(unitCount);
-        unitCount = GetEnvironmentVariableW(kLocalAppDataVariable, folder.data(), static_cast<DWORD>(folder.size()));
-    }
-    if (unitCount == 0 || unitCount >= folder.size()) {
+    const std::wstring folder = DataFolderPath();
+    if (folder.empty()) {
         return {};
     }
-    folder.resize(unitCount);
-    return folder + L"\\" + kTracklistFolderName + L"\\" + kTracklistFileName;
+    return folder + L"\\" + kTracklistFileName;
 }

@@ -1,11 +1,11 @@
-// Where the tracklist is kept unless the user says otherwise: a file in the
-// user's local application data folder, the same for the tray program that
-// keeps it and for trackbeacon-status --tracklist that prints it.
+// Where the tracklist is kept unless the user says otherwise: a file in
+// TrackBeacon's own folder of the user's local application data, the same
+// for the tray program that keeps it and for trackbeacon-status --tracklist
+// that prints it.
 #pragma once
 
 #include <string>
 
-inline constexpr wchar_t kTracklistFolderName[] = L"TrackBeacon";
 inline constexpr wchar_t kTracklistFileName[] = L"tracklist.csv";
 
 // "%LOCALAPPDATA%\TrackBeacon\tracklist.csv"; empty when the session has
