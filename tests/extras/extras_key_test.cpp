@@ -1,13 +1,12 @@
 // The extras key and the cover file as the bridge's writer leaves them and
-// the readers' reader reads them: what is written is read back, a new track
-// is named only once all its values and its cover file are in place, what
-// says nothing new writes nothing, and values no writer wrote are unknown.
+// the readers' reader reads them: what is written is read back, a cover is
+// named only once the cover file holds it, what says nothing new writes
+// nothing, and values no writer wrote are unknown.
 #include "cover_file.h"
 #include "extras_reader.h"
 #include "extras_writer.h"
 #include "settled_read.h"
 #include "support/files.h"
-#include "support/process.h"
 
 #include <windows.h>
 
@@ -17,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -103,32 +101,27 @@ TEST_F(ExtrasKeyTest, WhatTheWriterWritesIsReadBack)
     EXPECT_EQ(CoverFileText(), Text(kNoCover)) << "a stop leaves the cover in the file";
 }
 
-// While the cover file cannot be replaced (a reader holds it open), the
-// writer of a new track waits in the middle of its writes: the track's
-// other values are there, its title and its cover's name not yet.
-TEST_F(ExtrasKeyTest, ANewTrackIsNamedLastAndItsCoverOnlyOnceTheFileHoldsIt)
+// While the cover file cannot be replaced (a reader holds it open past the
+// writer's retries), the new track is named with its other values but
+// without a cover: the file still shows the old track's picture. The next
+// write of the same track, once the file is free, names the cover.
+TEST_F(ExtrasKeyTest, ACoverIsNamedOnlyOnceTheFileHoldsIt)
 {
     writer_.Publish(kHarbourLights, L"Spotify.exe", {kHarbourTimeline, MakeCoverPicture(kHarbourCover)});
     const CoverPicture morning = MakeCoverPicture(kMorningCover);
-    std::optional<std::thread> writing;
+    const TrackExtras morningExtras{kMorningTimeline, morning};
     {
         const UniqueHandle held(CreateFileW(CoverFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held) << "the cover file is not there";
-        writing.emplace([&] { writer_.Publish(kMorningTide, L"Music.UI.exe", {kMorningTimeline, morning}); });
-        const ExtrasRead halfWay = process::PollFor(
-                                       []() -> std::optional<ExtrasRead> {
-                                           ExtrasRead read = Once();
-                                           return read.app == L"Music.UI.exe" ? std::optional(read) : std::nullopt;
-                                       },
-                                       "the new track's app was not written")
-                                       .value_or(ExtrasRead{});
-        EXPECT_FALSE(halfWay.track.has_value()) << "the new track is named before its values are all there";
-        EXPECT_FALSE(halfWay.cover.has_value()) << "a cover is named while the file holds another";
-        EXPECT_EQ(halfWay.timeline, kMorningTimeline);
+        writer_.Publish(kMorningTide, L"Music.UI.exe", morningExtras);
+        const ExtrasRead whileHeld{kMorningTide, L"Music.UI.exe", kMorningTimeline, std::nullopt};
+        EXPECT_EQ(Settled(), whileHeld) << "a cover is named while the file holds another";
     }
-    writing->join();
-    ExtrasRead expected{kMorningTide, L"Music.UI.exe", kMorningTimeline, ExtrasCover{CoverFilePath(), morning.hash}};
+    EXPECT_EQ(CoverFileText(), Text(kHarbourCover)) << "the held file was replaced";
+    writer_.Publish(kMorningTide, L"Music.UI.exe", morningExtras);
+    const ExtrasRead expected{kMorningTide, L"Music.UI.exe", kMorningTimeline,
+                              ExtrasCover{CoverFilePath(), morning.hash}};
     EXPECT_EQ(Settled(), expected);
     EXPECT_EQ(CoverFileText(), Text(kMorningCover));
 }
