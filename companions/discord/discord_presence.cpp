@@ -35,22 +35,6 @@ std::u16string Utf16(const std::wstring& text)
     return std::u16string(text.begin(), text.end());
 }
 
-// The id, when it is of an application id's shape.
-std::optional<std::string> NarrowId(std::wstring_view id)
-{
-    std::string narrow;
-    for (const wchar_t unit : id) {
-        if (unit < L'0' || unit > L'9') {
-            return std::nullopt;
-        }
-        narrow += static_cast<char>(unit);
-    }
-    if (!IsApplicationIdShaped(narrow)) {
-        return std::nullopt;
-    }
-    return narrow;
-}
-
 }  // namespace
 
 // Made once, so that Update never sees it change.
@@ -58,10 +42,21 @@ DiscordPresence::DiscordPresence() : wake_(CreateEventW(nullptr, FALSE, FALSE, n
 
 bool DiscordPresence::Start(std::wstring_view applicationId, PresenceOptions options, PresenceHost host)
 {
-    if (thread_.joinable() || !wake_) {
+    if (thread_.joinable()) {
+        bool ending = false;
+        {
+            std::lock_guard lock(mutex_);
+            ending = stopping_;
+        }
+        if (!ending) {
+            return false;
+        }
+        Join();
+    }
+    if (!wake_) {
         return false;
     }
-    const std::optional<std::string> id = NarrowId(applicationId);
+    const std::optional<std::string> id = ApplicationIdOf(applicationId);
     if (!id.has_value()) {
         return false;
     }
@@ -91,6 +86,12 @@ void DiscordPresence::Update(const PresenceTrack& track)
 
 void DiscordPresence::Stop()
 {
+    BeginStop();
+    Join();
+}
+
+void DiscordPresence::BeginStop()
+{
     if (!thread_.joinable()) {
         return;
     }
@@ -99,6 +100,13 @@ void DiscordPresence::Stop()
         stopping_ = true;
     }
     SetEvent(wake_.get());
+}
+
+void DiscordPresence::Join()
+{
+    if (!thread_.joinable()) {
+        return;
+    }
     thread_.join();
     std::lock_guard lock(mutex_);
     wanted_.reset();

@@ -59,10 +59,11 @@ public:
     DiscordPresence& operator=(const DiscordPresence&) = delete;
     ~DiscordPresence() { Stop(); }
 
-    // Starts the thread. False when it runs already, when the id is not of an
-    // application id's shape (IsApplicationIdShaped), or when the thread's
-    // event could not be made. The host's calls come on the presence's
-    // thread. Start and Stop come from one thread of the host's.
+    // Starts the thread. False when it runs already (and no BeginStop came),
+    // when the id is not of an application id's shape (IsApplicationIdShaped),
+    // or when the thread's event could not be made. After a BeginStop, it
+    // first waits for that end. The host's calls come on the presence's
+    // thread. Start, BeginStop and Stop come from one thread of the host's.
     bool Start(std::wstring_view applicationId, PresenceOptions options, PresenceHost host);
 
     // From any thread, at once: what plays now. The newest is what Discord
@@ -73,10 +74,17 @@ public:
     // pipe and ends the thread; returns within a few seconds at most
     // (kWriteTimeoutMs, kStopAnswerMs, kCancelWaitMs). Start may follow.
     void Stop();
+    // The same end, for a host whose thread must never wait on Discord (the
+    // tray's window): asks for it and returns at once. The end is waited for
+    // by the next Start or Stop, by which time it has almost always come.
+    void BeginStop();
 
     DiscordLinkState link() const { return linkState_.load(); }
 
 private:
+    // Waits for the thread's end; what was wanted goes with it.
+    void Join();
+
     // On the presence's thread.
     void Run();
     bool TakeWanted();  // true once Stop asks for the end

@@ -1,6 +1,7 @@
 #include "link_words.h"
 
 #include "ascii_text.h"
+#include "discord_options.h"
 #include "error_words.h"
 #include "ipc_messages.h"
 #include "reconnect_policy.h"
@@ -48,7 +49,8 @@ std::wstring LinkEndWords(const LinkEnding& ending, std::string_view application
     case LinkEnd::Refused:
         return L"Discord refused the application id " + AsciiWidened(applicationId) + ServerSaid(ending) +
                L". Check that it is the Application ID shown on the application's General Information page "
-               L"at https://discord.com/developers/applications, digits only, nothing left out.";
+               L"at " +
+               kDeveloperPortalUrl + L", digits only, nothing left out.";
     case LinkEnd::Closed:
         return L"Discord closed the connection" + ServerSaid(ending) + next + L".";
     case LinkEnd::Broken:

@@ -20,11 +20,11 @@ ROOMS = {
     "sending": {"text", "handles"},
     "tracklist": {"text", "handles", "reading", "console"},
     "bridge": {"text", "handles", "sending", "extras"},
-    "discord": {"text", "handles", "console"},
+    "discord": {"text", "handles", "console", "reading"},
     "server": {"text", "handles", "reading", "console", "tracklist"},
     "commands/send": {"text", "handles", "sending", "console", "bridge"},
-    "commands/status": {"text", "handles", "reading", "console", "server", "tracklist"},
-    "tray": {"text", "handles", "reading", "console", "sending", "bridge", "server", "tracklist"},
+    "commands/status": {"text", "handles", "reading", "console", "server", "tracklist", "discord"},
+    "tray": {"text", "handles", "reading", "console", "sending", "bridge", "server", "tracklist", "discord"},
 }
 # Below every room: TrackBeacon's own contract (its window class, tag, key
 # and values, and how a running copy is found), its parser and its shell.

@@ -4,6 +4,7 @@
 #include "activity.h"
 #include "activity_sync.h"
 #include "application_id.h"
+#include "discord_options.h"
 #include "field_text.h"
 #include "ipc_frame.h"
 #include "ipc_messages.h"
@@ -465,6 +466,68 @@ TEST(ApplicationId, DigitsOfASnowflake)
     }
     const std::string_view built = DefaultApplicationId();
     EXPECT_TRUE(built.empty() || IsApplicationIdShaped(built)) << "the build's id: " << built;
+
+    // The same for a command line's or a setting's wide text, which may
+    // hold digits of other scripts.
+    EXPECT_EQ(ApplicationIdOf(L"1234567890123456789"), std::optional<std::string>("1234567890123456789"));
+    for (const wchar_t* id : {L"", L"12\xFF13", L"\x0661\x0662", L"123456789012345678901", L"1 2"}) {
+        EXPECT_EQ(ApplicationIdOf(id), std::nullopt);
+    }
+}
+
+TEST(DiscordOptions, TakesAnIdAndADisplayOnceAndNamesWhatIsWrong)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> arguments;
+        std::wstring id;
+        std::optional<StatusDisplay> display;
+        std::wstring problem;  // empty: every argument taken
+    };
+    const std::wstring needsId = L"--discord-app needs an ID: an application's id, 1 to 20 digits, as "
+                                 L"https://discord.com/developers/applications shows it";
+    const Case cases[] = {
+        {"both", {L"--discord-app", L"42", L"--discord-shows", L"title"}, L"42", StatusDisplay::Title, L""},
+        {"the application's name", {L"--discord-shows", L"app"}, L"", StatusDisplay::ApplicationName, L""},
+        {"the artist", {L"--discord-shows", L"artist"}, L"", StatusDisplay::Artist, L""},
+        {"an id missing", {L"--discord-app"}, L"", std::nullopt, needsId},
+        {"an id of letters", {L"--discord-app", L"abc"}, L"", std::nullopt, needsId},
+        {"an option for an id", {L"--discord-app", L"--discord-shows", L"app"}, L"", std::nullopt, needsId},
+        {"two ids", {L"--discord-app", L"1", L"--discord-app", L"2"}, L"1", std::nullopt,
+         L"--discord-app given twice"},
+        {"a word of another case", {L"--discord-shows", L"Title"}, L"", std::nullopt,
+         L"--discord-shows needs artist|title|app"},
+        {"two displays", {L"--discord-shows", L"app", L"--discord-shows", L"app"}, L"", StatusDisplay::ApplicationName,
+         L"--discord-shows given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscordOptions options;
+        std::wstring problem;
+        for (std::size_t index = 0; index < c.arguments.size() && problem.empty(); ++index) {
+            EXPECT_NE(TakeDiscordOption(c.arguments, index, options, problem), DiscordOptionTaken::Other);
+        }
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(options.applicationId, c.id);
+        EXPECT_EQ(options.display, c.display);
+    }
+    std::size_t index = 0;
+    std::wstring problem;
+    DiscordOptions options;
+    EXPECT_EQ(TakeDiscordOption({L"--port"}, index, options, problem), DiscordOptionTaken::Other);
+}
+
+TEST(DiscordOptions, TheGivenIdComesFirstThenTheKeptThenTheBuilds)
+{
+    const std::string_view built = DefaultApplicationId();
+    const std::wstring builtWide(built.begin(), built.end());
+    EXPECT_EQ(ChosenApplicationId(L"1", L"2"), L"1");
+    EXPECT_EQ(ChosenApplicationId(L"", L"2"), L"2");
+    EXPECT_EQ(ChosenApplicationId(L"", L"2x"), builtWide) << "a kept id edited into another shape is none";
+    EXPECT_EQ(ChosenApplicationId(L"", L""), builtWide);
+    for (const StatusDisplay display : {StatusDisplay::Artist, StatusDisplay::Title, StatusDisplay::ApplicationName}) {
+        EXPECT_EQ(DisplayNamed(DisplayWord(display)), display);
+    }
 }
 
 // ---- The rate rule

@@ -1,10 +1,13 @@
 // The Discord presence against a stand-in Discord (tests/support): the
-// handshake, the activity's JSON, clears, the rate over bursts, the second
-// pipe, reconnection, a refused id, and each bad input a server may send,
-// cut off while the presence goes on.
+// handshake, the activity's JSON, clears, an end that the host does not wait
+// for, the rate over bursts, the second pipe, reconnection, a refused id,
+// and each bad input a server may send, cut off while the presence goes on;
+// and the presence as the status readers feed it.
 #include "discord_presence.h"
 #include "ipc_messages.h"
 #include "send_schedule.h"
+#include "status_presence.h"
+#include "support/discord_frames.h"
 #include "support/discord_stand_in.h"
 #include "support/process.h"
 #include "support/text.h"
@@ -23,19 +26,21 @@
 
 namespace {
 
+using discord_frames::ActivityCount;
+using discord_frames::ActivityOf;
+using discord_frames::Json;
+using discord_frames::kApplicationId;
+using discord_frames::kApplicationIdText;
+using discord_frames::kBeyondSpacingMs;
+using discord_frames::kPatienceMs;
+using discord_frames::StartedStandIn;
+using discord_frames::WaitFor;
+using discord_frames::WaitForActivity;
 using discord_stand_in::DiscordStandIn;
 using discord_stand_in::Fault;
 using discord_stand_in::Received;
-using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr wchar_t kApplicationId[] = L"1234567890123456789";
-constexpr char kApplicationIdText[] = "1234567890123456789";
-// Long enough for the back-off's first steps, a handshake's timeout and the
-// rate's spacing together.
-constexpr DWORD kPatienceMs = 20'000;
-// Past the rate rule's spacing, so that the next frame is not held back.
-constexpr DWORD kBeyondSpacingMs = static_cast<DWORD>(kFrameSpacingMs) + 300;
 // Update returns at once, whatever the pipe does: far below any of the
 // presence's own bounds (a write's 1 s, an answer's 5 s), with room for a
 // busy machine.
@@ -43,17 +48,6 @@ constexpr double kLongestUpdateMs = 250.0;
 // Frames reach the stand-in a rate spacing apart, give or take what a busy
 // machine delays one of them by.
 constexpr double kShortestApartMs = static_cast<double>(kFrameSpacingMs) - 1000.0;
-
-bool WaitFor(const DiscordStandIn& standIn, const std::function<bool(const std::vector<Received>&)>& done,
-             const std::string& what, DWORD patienceMs = kPatienceMs,
-             std::source_location where = std::source_location::current())
-{
-    if (standIn.WaitUntil(done, patienceMs)) {
-        return true;
-    }
-    process::FailAt(where, "the stand-in did not see " + what + " within " + std::to_string(patienceMs) + " ms");
-    return false;
-}
 
 bool PollFor(const std::function<bool()>& done, const std::string& what, DWORD patienceMs = kPatienceMs,
              std::source_location where = std::source_location::current())
@@ -108,46 +102,6 @@ PresenceTrack Playing(std::wstring title, std::wstring artist = L"The Example En
     track.artist = std::move(artist);
     return track;
 }
-
-// The activity of a SET_ACTIVITY frame (null for a clear), after checking
-// the command around it.
-Json ActivityOf(const Received& frame)
-{
-    const Json command = Json::parse(frame.payload, nullptr, false);
-    EXPECT_TRUE(command.is_object()) << frame.payload;
-    if (!command.is_object()) {
-        return Json();
-    }
-    EXPECT_EQ(command.value("cmd", ""), "SET_ACTIVITY");
-    EXPECT_TRUE(command.contains("nonce") && command["nonce"].is_string() && !command["nonce"].empty())
-        << frame.payload;
-    EXPECT_EQ(command["args"]["pid"], GetCurrentProcessId());
-    return command["args"]["activity"];
-}
-
-std::size_t ActivityCount(const std::vector<Received>& frames)
-{
-    return discord_stand_in::ActivityCommands(frames).size();
-}
-
-// Waits for the activity count to reach `count`; the newest's activity.
-Json WaitForActivity(const DiscordStandIn& standIn, std::size_t count,
-                     std::source_location where = std::source_location::current())
-{
-    if (!WaitFor(standIn, [count](const auto& frames) { return ActivityCount(frames) >= count; },
-                 "SET_ACTIVITY number " + std::to_string(count), kPatienceMs, where)) {
-        return Json();
-    }
-    return ActivityOf(discord_stand_in::ActivityCommands(standIn.Frames()).at(count - 1));
-}
-
-struct StartedStandIn {
-    explicit StartedStandIn(int number = 0) : standIn(number)
-    {
-        EXPECT_TRUE(standIn.Start()) << "the stand-in's pipe " << number << " could not be made";
-    }
-    DiscordStandIn standIn;
-};
 
 TEST(DiscordPresence, HandshakesWithTheIdAndAnswersPingWithTheSameData)
 {
@@ -274,6 +228,90 @@ TEST(DiscordPresence, ClearsOnPauseSetsOnResumeAndClearsOnStop)
     DiscordPresence next;
     ASSERT_TRUE(next.Start(kApplicationId, {}, {}));
     PollFor([&] { return discord.standIn.ConnectionCount() == 2; }, "the pipe was not free for a second client");
+}
+
+TEST(DiscordPresence, BeginStopReturnsAtOnceAndTheNextStartWaitsForItsClear)
+{
+    StartedStandIn discord;
+    DiscordPresence presence;
+    ASSERT_TRUE(presence.Start(kApplicationId, {}, {}));
+    presence.Update(Playing(L"Song"));
+    EXPECT_EQ(WaitForActivity(discord.standIn, 1).value("details", ""), "Song");
+    Sleep(kBeyondSpacingMs);  // so that the rate lets the clear go
+
+    const auto before = Clock::now();
+    presence.BeginStop();
+    const double beginStopMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    EXPECT_LT(beginStopMs, kLongestUpdateMs);
+    // At once, before the end has come: the clear still goes first, on the
+    // first connection, and the new start takes a connection of its own.
+    ASSERT_TRUE(presence.Start(kApplicationId, {}, {}));
+    presence.Update(Playing(L"Again"));
+    EXPECT_EQ(WaitForActivity(discord.standIn, 3).value("details", ""), "Again");
+    const std::vector<Received> commands = discord_stand_in::ActivityCommands(discord.standIn.Frames());
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_TRUE(ActivityOf(commands[1]).is_null()) << commands[1].payload;
+    EXPECT_EQ(commands[1].connection, 1);
+    EXPECT_EQ(commands[2].connection, 2);
+    presence.Stop();
+}
+
+TEST(StatusPresence, AReportShowsOnlyATrackThatPlaysWhileTrackBeaconRuns)
+{
+    const TrackStatus playing{true, L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
+    const TrackStatus paused{false, L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
+    struct Case {
+        const char* name;
+        StatusReport report;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"playing", {{KeyState::Sound, playing, {}}, true, {}}, true},
+        {"paused or stopped", {{KeyState::Sound, paused, {}}, true, {}}, false},
+        {"TrackBeacon not running", {{KeyState::Sound, playing, {}}, false, {}}, false},
+        {"no key yet", {{KeyState::Missing, {}, {}}, true, {}}, false},
+        {"values TrackBeacon did not write", {{KeyState::Faulty, playing, L"Playing is missing"}, true, {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PresenceTrack track = PresenceTrackFor(c.report);
+        EXPECT_EQ(track.playing, c.shows);
+        EXPECT_EQ(track.title, c.shows ? playing.title : L"");
+        EXPECT_EQ(track.artist, c.shows ? playing.artist : L"");
+        EXPECT_FALSE(track.timeline.has_value());
+    }
+}
+
+TEST(StatusPresence, StartedLaterItBeginsWithTheNewestReport)
+{
+    StartedStandIn discord;
+    StatusPresence presence;
+    const auto report = [](const wchar_t* title) {
+        return StatusReport{{KeyState::Sound, {true, title, L"The Lamplighters", L""}, {}}, true, {}};
+    };
+    presence.Show(report(L"Older"));
+    presence.Show(report(L"Newest"));
+    ASSERT_TRUE(presence.Start(kApplicationId, {}, {}));
+    EXPECT_EQ(WaitForActivity(discord.standIn, 1).value("details", ""), "Newest");
+
+    // Ended and started again (Show in Discord off and on): the newest
+    // again, on the new connection (whether the end's clear went depends on
+    // the rate).
+    presence.Stop();
+    presence.Show(report(L"While Off"));
+    ASSERT_TRUE(presence.Start(kApplicationId, {}, {}));
+    EXPECT_TRUE(WaitFor(
+        discord.standIn,
+        [](const auto& frames) {
+            const std::vector<Received> commands = discord_stand_in::ActivityCommands(frames);
+            if (commands.empty() || commands.back().connection != 2) {
+                return false;
+            }
+            const Json activity = ActivityOf(commands.back());
+            return activity.is_object() && activity.value("details", "") == "While Off";
+        },
+        "the newest report on the second connection"));
+    presence.Stop();
 }
 
 TEST(DiscordPresence, BurstsComeWithinTheRateEndingWithTheNewest)
