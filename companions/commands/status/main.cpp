@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "console_stop.h"
 #include "console_text.h"
+#include "discord_mode.h"
 #include "error_words.h"
 #include "kept_file.h"
 #include "owned.h"
@@ -191,6 +192,9 @@ int wmain(int argc, wchar_t** argv)
     }
     if (arguments.tracklist) {
         return PrintTracklist(arguments);
+    }
+    if (arguments.discord) {
+        return ShowInDiscord(arguments);
     }
     return arguments.watch ? ShowAtEachChange(arguments) : ShowOnce(arguments);
 }

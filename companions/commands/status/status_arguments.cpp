@@ -3,6 +3,7 @@
 #include "default_tracklist.h"
 #include "kept_file.h"
 #include "program_contract.h"
+#include "reconnect_policy.h"
 #include "seconds_text.h"
 #include "status_feed.h"
 #include "utc_time.h"
@@ -27,7 +28,8 @@ const CommandTable<StatusWord>& StatusTable()
     static const CommandTable<StatusWord> table{
         L"usage: trackbeacon-status [--json | --format TEMPLATE] [--watch [--history FILE]] [--output FILE]\n"
         L"       trackbeacon-status --serve [--port PORT] [--listen ADDRESS] [--history FILE]\n"
-        L"       trackbeacon-status --tracklist [--since TIME] [--format TEMPLATE] [--history FILE]\n",
+        L"       trackbeacon-status --tracklist [--since TIME] [--format TEMPLATE] [--history FILE]\n"
+        L"       trackbeacon-status --discord [--discord-app ID] [--discord-shows artist|title|app]\n",
         std::wstring(L"Prints what TrackBeacon last stored under HKCU\\") + kStatusKeyPath +
             L", whether TrackBeacon runs, and when the key last changed: with no option a few readable lines, "
             L"and one more when TrackBeacon is not running.",
@@ -66,13 +68,23 @@ const CommandTable<StatusWord>& StatusTable()
             {StatusWord::Since, L"--since", L"TIME",
              L"where the chapters begin: ISO 8601 with its zone, e.g. 2026-12-18T20:00:00Z or "
              L"2026-12-18T21:00+01:00 (default: the tracklist's first line); the track that played then comes first"},
+            {StatusWord::Discord, L"--discord", L"",
+             L"keep the Discord desktop client's activity in step with the status, \"Listening to\" with the title "
+             L"and artist, cleared by a stop, a pause or TrackBeacon's end; Discord not running, back again or "
+             L"refusing the id is said on stderr (it is looked for up to every " +
+                 SecondsText(static_cast<unsigned long>(kRetryLongestMs)) +
+                 L"); runs until Ctrl+C, which clears the activity"},
+            {StatusWord::DiscordApp, kDiscordAppOption, kDiscordAppValue, DiscordAppOptionHelp()},
+            {StatusWord::DiscordShows, kDiscordShowsOption, kDiscordShowsValue, DiscordShowsOptionHelp()},
         },
         {
-            {status_exit::kDone, L"done (--watch, --serve: ended by Ctrl+C or their console closing)"},
+            {status_exit::kDone, L"done (--watch, --serve, --discord: ended by Ctrl+C or their console closing)"},
             {status_exit::kFailure,
              L"failure: the output could not be written, the key holds values TrackBeacon did not write, the status "
-             L"kept changing while it was read, the tracklist cannot be read, or the server failed"},
-            {status_exit::kUsage, L"usage error"},
+             L"kept changing while it was read, the tracklist cannot be read, the server failed, or --discord could "
+             L"not start"},
+            {status_exit::kUsage,
+             L"usage error, also --discord without an application id (none given, none built in)"},
             {status_exit::kNoStatus,
              L"no status yet (TrackBeacon has not received an announcement); --tracklist: no tracklist yet"},
             {status_exit::kCannotListen, L"--serve: the port is in use, or its address cannot be listened on"},
@@ -86,6 +98,7 @@ std::wstring StatusUsage() { return UsageText(StatusTable()); }
 StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
 {
     StatusArguments result;
+    DiscordOptions discord;
     bool styleGiven = false;
     std::wstring templateText = kDefaultFileTemplate;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
@@ -108,6 +121,17 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
             }
             break;
         }
+        case StatusWord::DiscordApp:
+        case StatusWord::DiscordShows: {
+            std::wstring problem;
+            if (TakeDiscordOption(arguments, index, discord, problem) != DiscordOptionTaken::Taken) {
+                return Problem<StatusArguments>(problem);
+            }
+            break;
+        }
+        case StatusWord::Discord:
+            result.discord = true;
+            break;
         case StatusWord::Watch:
             result.watch = true;
             break;
@@ -172,6 +196,28 @@ StatusArguments ParseStatusArguments(const std::vector<std::wstring>& arguments)
             result.outputPath = arguments[++index];
             break;
         }
+    }
+    if ((!discord.applicationId.empty() || discord.display.has_value()) && !result.discord) {
+        return Problem<StatusArguments>(Names({StatusWord::DiscordApp, StatusWord::DiscordShows}, L"and") +
+                                        L" go with " + Name(StatusWord::Discord));
+    }
+    if (result.discord) {
+        // A mode of its own: it shows nothing on the console.
+        if (styleGiven || result.watch || !result.outputPath.empty() || result.serve || result.tracklist ||
+            !result.historyPath.empty() || result.since.has_value() || result.serveOptions.portGiven ||
+            result.serveOptions.listenGiven) {
+            return Problem<StatusArguments>(Name(StatusWord::Discord) + L" takes only " +
+                                            Names({StatusWord::DiscordApp, StatusWord::DiscordShows}, L"and"));
+        }
+        result.discordApplicationId = ChosenApplicationId(discord.applicationId, L"");
+        if (result.discordApplicationId.empty()) {
+            return Problem<StatusArguments>(
+                Name(StatusWord::Discord) + L" needs the id of a Discord application, and this build has none. " +
+                HowToGetAnApplicationId(L"give it with " + Name(StatusWord::DiscordApp) + L" " + kDiscordAppValue));
+        }
+        result.discordDisplay = discord.display.value_or(StatusDisplay::Artist);
+        result.valid = true;
+        return result;
     }
     if ((result.serveOptions.portGiven || result.serveOptions.listenGiven) && !result.serve) {
         return Problem<StatusArguments>(Names({StatusWord::Port, StatusWord::Listen}, L"and") + L" go with " +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command_table.h"
+#include "discord_options.h"
 #include "serve_options.h"
 #include "status_format.h"
 #include "track_line.h"
@@ -35,9 +36,29 @@ struct StatusArguments {
     // first line when none).
     bool tracklist = false;
     std::optional<UtcSeconds> since;
+    // --discord: the Discord desktop client's activity kept in step with the
+    // status, with the application id chosen from --discord-app and the
+    // build's (never empty once valid) and what the member list reads.
+    bool discord = false;
+    std::wstring discordApplicationId;
+    StatusDisplay discordDisplay = StatusDisplay::Artist;
 };
 
-enum class StatusWord { Json, Format, Watch, Output, Serve, Port, Listen, History, Tracklist, Since };
+enum class StatusWord {
+    Json,
+    Format,
+    Watch,
+    Output,
+    Serve,
+    Port,
+    Listen,
+    History,
+    Tracklist,
+    Since,
+    Discord,
+    DiscordApp,
+    DiscordShows,
+};
 
 namespace status_exit {
 inline constexpr int kDone = 0;  // also --watch and --serve ended by Ctrl+C
