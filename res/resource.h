@@ -41,6 +41,7 @@
 #define ID_TRAY_QUIT 218
 #define ID_TRAY_KEEP_TRACKLIST 219
 #define ID_TRAY_OPEN_TRACKLIST 220
+#define ID_TRAY_SHOW_IN_DISCORD 221
 
 // The About box's texts.
 #define ID_TRAY_ABOUT_VERSION 231

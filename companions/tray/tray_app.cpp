@@ -3,6 +3,7 @@
 #include "ascii_text.h"
 #include "clipboard.h"
 #include "default_tracklist.h"
+#include "discord_options.h"
 #include "error_words.h"
 #include "media_session_source.h"
 #include "own_path.h"
@@ -47,6 +48,23 @@ void AddStateLines(std::wstring& state, const wchar_t* name, const std::wstring&
     }
 }
 
+std::wstring LinkWord(DiscordLinkState state)
+{
+    switch (state) {
+    case DiscordLinkState::Off:
+        return L"off";
+    case DiscordLinkState::Connecting:
+        return L"connecting";
+    case DiscordLinkState::Absent:
+        return L"absent";
+    case DiscordLinkState::Connected:
+        return L"connected";
+    case DiscordLinkState::Refused:
+        return L"refused";
+    }
+    return {};
+}
+
 // One TrayApp per process: the menu belongs to it.
 TrayMenu g_menu;
 
@@ -60,12 +78,24 @@ TrayApp::TrayApp(HINSTANCE instance, TrayOptions options)
       keeper_(ProgramPathBeside(exePath_), [this] { PostMessageW(window_, kProgramEndedMessage, 0, 0); })
 {
     tracklistPath_ = DefaultTracklistPath();
+    // What the command line gives is kept for the next starts, which then
+    // need no option to show in Discord.
+    const DiscordOptions& discord = options_.discord;
+    if (!discord.applicationId.empty() || discord.display.has_value()) {
+        if (!discord.applicationId.empty()) {
+            settings_.discordApplicationId = discord.applicationId;
+        }
+        settings_.discordDisplay = discord.display.value_or(settings_.discordDisplay);
+        SaveTraySettings(settings_);
+    }
+    discordId_ = ChosenApplicationId(L"", settings_.discordApplicationId);
 }
 
 TrayApp::~TrayApp()
 {
     bridge_.Stop();
     follower_.Stop();
+    discord_.Stop();
     runner_.Stop();
     // The last: the server and the follower used it.
     tracklist_.reset();
@@ -93,6 +123,9 @@ bool TrayApp::Start()
     MakeTracklist();
     follower_.Start([this](const StatusReport& report) {
         runner_.Publish(report);
+        // Given also while Show in Discord is off: the newest is kept for
+        // the moment it is turned on.
+        discord_.Show(report);
         // Written and flushed before the next report is taken, and before
         // the window hears of this one.
         if (keeping_ && tracklist_ != nullptr) {
@@ -106,6 +139,9 @@ bool TrayApp::Start()
     });
     KeepProgram();
     StartBridge();
+    if (showsInDiscord()) {
+        StartDiscord();
+    }
     if (options_.server) {
         if (IsVisibleToNetwork(options_.serve)) {
             ShowBalloon(VisibleToNetworkText(options_.serve.listenAddress), false);
@@ -239,6 +275,53 @@ void TrayApp::OpenTracklist()
     if (tracklistThere()) {
         // In the program the user opens CSV files with (Excel, LibreOffice).
         ShellExecuteW(window_, L"open", tracklistPath_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
+
+void TrayApp::ToggleShowInDiscord()
+{
+    if (!discordAvailable()) {
+        return;
+    }
+    settings_.showInDiscord = !settings_.showInDiscord;
+    SaveTraySettings(settings_);
+    if (showsInDiscord()) {
+        StartDiscord();
+    } else {
+        // Cleared and closed on the presence's thread: the window never
+        // waits on Discord.
+        discord_.BeginStop();
+    }
+    OnDiscordLink();
+}
+
+void TrayApp::StartDiscord()
+{
+    PresenceHost host;
+    // The window reads the state itself when the message comes: a message
+    // may come after the state has moved on.
+    host.linkChanged = [this](DiscordLinkState /*state*/) { PostMessageW(window_, kDiscordMessage, 0, 0); };
+    discord_.Start(discordId_, PresenceOptions{settings_.discordDisplay}, std::move(host));
+}
+
+void TrayApp::OnDiscordLink()
+{
+    if (quitting_ || !showsInDiscord()) {
+        ClearProblem(ProblemKind::Discord);
+        return;
+    }
+    switch (discord_.link()) {
+    case DiscordLinkState::Absent:
+        SetProblem(ProblemKind::Discord, DiscordAbsentText());
+        return;
+    case DiscordLinkState::Refused:
+        SetProblem(ProblemKind::Discord, DiscordRefusedText(discordId_));
+        return;
+    case DiscordLinkState::Off:
+    case DiscordLinkState::Connecting:
+    case DiscordLinkState::Connected:
+        ClearProblem(ProblemKind::Discord);
+        return;
     }
 }
 
@@ -401,6 +484,8 @@ void TrayApp::Quit()
     runner_.Stop();
     overlayUrl_.clear();
     follower_.Stop();
+    // Clears the activity and closes the pipe, within a few seconds at most.
+    discord_.Stop();
     keeper_.EndStarted();
     icon_->Remove();
     if (about_ != nullptr && IsWindow(about_)) {
@@ -417,7 +502,9 @@ void TrayApp::SetProblem(ProblemKind kind, const ProblemText& text)
         return;  // said once already: no balloon at every try
     }
     problems_[kind] = text;
-    ShowBalloon(text, true);
+    if (!text.title.empty()) {
+        ShowBalloon(text, true);
+    }
     UpdateTip();
 }
 
@@ -536,6 +623,7 @@ std::wstring TrayApp::StateText() const
     AddStateLines(state, L"chat-bot", overlayUrl_.empty() ? L"none" : ChatBotUrl());
     AddStateLines(state, L"started", std::to_wstring(keeper_.StartedId()));
     AddStateLines(state, L"tracklist", tracklistPath_.empty() ? L"none" : tracklistPath_);
+    AddStateLines(state, L"discord", LinkWord(discord_.link()));
     for (const auto& [title, text] : balloons_) {
         AddStateLines(state, L"balloon", title + L" | " + text);
     }

@@ -1,8 +1,9 @@
 // The tray program: its hidden window and icon, the status server, the
-// keeping of TrackBeacon, the bridge, the menu's choices, and the words it
-// shows when something fails. Everything here runs on the window's thread;
-// the follower, the server and the bridge report from threads of their own
-// by posting messages to the window.
+// keeping of TrackBeacon, the bridge, the Discord presence, the menu's
+// choices, and the words it shows when something fails. Everything here runs
+// on the window's thread; the follower, the server, the bridge and the
+// presence report from threads of their own by posting messages to the
+// window.
 #pragma once
 
 #include "autostart.h"
@@ -10,6 +11,7 @@
 #include "program_keeper.h"
 #include "server_runner.h"
 #include "status_follower.h"
+#include "status_presence.h"
 #include "tray_icon.h"
 #include "tray_options.h"
 #include "tray_settings.h"
@@ -43,7 +45,7 @@ inline constexpr std::size_t kKeptBalloonCount = 16;
 
 // The kinds of failure, in the order the tooltip lists them. Each kind has
 // at most one problem at a time.
-enum class ProblemKind { Server, Program, Media, Bridge, Tracklist };
+enum class ProblemKind { Server, Program, Media, Bridge, Tracklist, Discord };
 
 class TrayApp {
 public:
@@ -69,6 +71,7 @@ public:
     void OnProgramEnded();
     void OnServerFailed();
     void OnTracklistNotices();
+    void OnDiscordLink();
     // Ends every stream, the server, the bridge and the TrackBeacon started
     // here, removes the icon and destroys the window.
     void Quit();
@@ -87,6 +90,7 @@ public:
     void ToggleStartWithWindows();
     void ToggleKeepTracklist();
     void OpenTracklist();
+    void ToggleShowInDiscord();
     void ShowAbout();
 
     // What the menu shows.
@@ -99,6 +103,9 @@ public:
     bool keepsTracklist() const { return settings_.keepTracklist && !tracklistPath_.empty(); }
     bool tracklistWhere() const { return !tracklistPath_.empty(); }
     bool tracklistThere() const;
+    // An application id was given, is kept or is built in.
+    bool discordAvailable() const { return !discordId_.empty(); }
+    bool showsInDiscord() const { return settings_.showInDiscord && discordAvailable(); }
     Autostart autostart() const;
 
 private:
@@ -110,6 +117,8 @@ private:
     // end, as the server reads it. Fed while Keep the tracklist is on.
     void MakeTracklist();
     void KeepProgram();
+    // Starts the presence, which takes the newest report at once.
+    void StartDiscord();
     void SetProblem(ProblemKind kind, const ProblemText& text);
     void ClearProblem(ProblemKind kind);
     void ShowBalloon(const ProblemText& text, bool warning);
@@ -131,6 +140,9 @@ private:
     ProgramKeeper keeper_;
     Bridge bridge_;
     ServerRunner runner_;
+    // Fed by the follower: it goes after the follower has ended.
+    StatusPresence discord_;
+    std::wstring discordId_;  // the one used: given, kept or built in; empty: none
     StatusFollower follower_;
 
     std::wstring tracklistPath_;

@@ -11,6 +11,8 @@ namespace {
 constexpr wchar_t kMovedAutostartText[] = L"&Start with Windows (it names a moved copy: renew)";
 constexpr wchar_t kMediaOffText[] = L"Follow &Windows' media (off: --no-media)";
 constexpr wchar_t kRelayOffText[] = L"&Pass on other players' announcements (off: --no-relay)";
+constexpr wchar_t kDiscordNoIdText[] =
+    L"Show in &Discord (needs --discord-app ID: an application's id from discord.com/developers/applications)";
 constexpr std::size_t kMenuTextUnitCount = 256;
 
 MenuLook Always(const TrayApp& /*tray*/) { return {}; }
@@ -38,6 +40,11 @@ const std::array kCommands{
                 [](const TrayApp& tray) { return MenuLook{tray.tracklistWhere(), tray.keepsTracklist()}; }},
     MenuCommand{ID_TRAY_OPEN_TRACKLIST, [](TrayApp& tray) { tray.OpenTracklist(); },
                 [](const TrayApp& tray) { return MenuLook{tray.tracklistThere()}; }},
+    MenuCommand{ID_TRAY_SHOW_IN_DISCORD, [](TrayApp& tray) { tray.ToggleShowInDiscord(); },
+                [](const TrayApp& tray) {
+                    return tray.discordAvailable() ? MenuLook{true, tray.showsInDiscord()}
+                                                   : MenuLook{false, false, kDiscordNoIdText};
+                }},
     MenuCommand{ID_TRAY_START_WITH_WINDOWS,
                 [](TrayApp& tray) { tray.ToggleStartWithWindows(); },
                 [](const TrayApp& tray) {

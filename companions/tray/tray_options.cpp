@@ -14,16 +14,21 @@ const CommandTable<TrayWord>& TrayTable()
 {
     static const CommandTable<TrayWord> table{
         L"usage: trackbeacon-tray [--port PORT] [--listen ADDRESS] [--no-server]\n"
-        L"                        [--no-media] [--no-relay]\n",
+        L"                        [--no-media] [--no-relay]\n"
+        L"                        [--discord-app ID] [--discord-shows artist|title|app]\n",
         std::wstring(L"TrackBeacon in the notification area: keeps ") + kImageName +
-            L" (from the same folder) running, serves the overlay and the chat-bot address, and passes on what "
-            L"players announce.",
+            L" (from the same folder) running, serves the overlay and the chat-bot address, passes on what "
+            L"players announce, and shows it in Discord when asked to.",
         {
             {TrayWord::Port, kPortOption, kPortValue, PortOptionHelp()},
             {TrayWord::Listen, kListenOption, kListenValue, ListenOptionHelp()},
             {TrayWord::NoServer, L"--no-server", L"", L"serve nothing"},
             {TrayWord::NoMedia, L"--no-media", L"", L"do not follow Windows' media session"},
             {TrayWord::NoRelay, L"--no-relay", L"", L"do not pass on other players' announcements"},
+            {TrayWord::DiscordApp, kDiscordAppOption, kDiscordAppValue,
+             DiscordAppOptionHelp() + L"; kept for the next starts, for the menu's Show in Discord"},
+            {TrayWord::DiscordShows, kDiscordShowsOption, kDiscordShowsValue,
+             DiscordShowsOptionHelp() + L"; kept for the next starts"},
         },
         {
             {tray_exit::kDone, L"done: quit from its menu, or the tray already ran and was shown"},
@@ -70,6 +75,14 @@ TrayOptions ParseTrayOptions(const std::vector<std::wstring>& arguments)
         case TrayWord::NoRelay:
             once = turnOff(result.relay);
             break;
+        case TrayWord::DiscordApp:
+        case TrayWord::DiscordShows: {
+            std::wstring problem;
+            if (TakeDiscordOption(arguments, index, result.discord, problem) != DiscordOptionTaken::Taken) {
+                return Problem<TrayOptions>(problem);
+            }
+            break;
+        }
         }
         if (!once) {
             return Problem<TrayOptions>(GivenTwice(*word));

@@ -1,10 +1,13 @@
 // The tray program's command line: its words and exit codes, each one
 // table, and the parser and usage made of them. --port and --listen mean
-// what they mean for trackbeacon-status --serve; --no-media and --no-relay
-// turn off one source of the bridge, --no-server the status server.
+// what they mean for trackbeacon-status --serve, --discord-app and
+// --discord-shows what they mean for its --discord; --no-media and
+// --no-relay turn off one source of the bridge, --no-server the status
+// server.
 #pragma once
 
 #include "command_table.h"
+#include "discord_options.h"
 #include "serve_options.h"
 
 #include <string>
@@ -18,12 +21,14 @@ struct TrayOptions {
     bool server = true;  // false: --no-server
     bool media = true;   // false: --no-media; the menu's choice is then set aside
     bool relay = true;   // false: --no-relay; likewise
+    // Given for Show in Discord; the tray keeps them in its settings.
+    DiscordOptions discord;
     // The arguments as given, so that Start with Windows starts the tray
     // with the same ones.
     std::vector<std::wstring> arguments;
 };
 
-enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay };
+enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay, DiscordApp, DiscordShows };
 
 namespace tray_exit {
 inline constexpr int kDone = 0;  // also when the tray already ran and was shown

@@ -1,5 +1,6 @@
 #include "tray_text.h"
 
+#include "discord_options.h"
 #include "program_contract.h"
 
 namespace {
@@ -148,4 +149,17 @@ ProblemText AlreadyRunningText(const std::wstring& overlayUrl)
     return {L"", L"TrackBeacon Tray is already running",
             overlayUrl.empty() ? std::wstring(L"Its menu is under this icon. The overlay is not served now.")
                                : L"The overlay: " + overlayUrl + L" (its menu is under this icon)."};
+}
+
+ProblemText DiscordAbsentText()
+{
+    return {L"Discord is not running", L"", L""};
+}
+
+ProblemText DiscordRefusedText(const std::wstring& applicationId)
+{
+    return {L"Discord refused the application id", L"Discord refused the application id",
+            L"Discord does not know the application " + applicationId +
+                L". Check its Application ID on its General Information page at " + kDeveloperPortalUrl +
+                L" and start the tray with " + std::wstring(kDiscordAppOption) + L" ID."};
 }

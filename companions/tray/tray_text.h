@@ -22,7 +22,7 @@ std::wstring TipText(const std::wstring& nowPlaying, const std::vector<std::wstr
 // One failure as the icon and the balloon tell it.
 struct ProblemText {
     std::wstring tipLine;  // a short line of the tooltip
-    std::wstring title;    // the balloon's title
+    std::wstring title;    // the balloon's title; empty: no balloon
     std::wstring text;     // the balloon's text: what it means and what to do
 };
 
@@ -42,6 +42,10 @@ ProblemText TracklistMendedText(const std::wstring& words);
 ProblemText VisibleToNetworkText(const std::wstring& address);
 // A second start of the tray: where the running one is, and its overlay.
 ProblemText AlreadyRunningText(const std::wstring& overlayUrl);
+// Show in Discord: Discord not running, told in the tooltip alone (no
+// balloon: nothing is wrong with the tray), and Discord refusing the id.
+ProblemText DiscordAbsentText();
+ProblemText DiscordRefusedText(const std::wstring& applicationId);
 
 // The seconds between two tries of something that failed, as the texts say.
 inline constexpr unsigned kRetrySeconds = 5;

@@ -56,6 +56,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTracklistMessage:
         tray->OnTracklistNotices();
         return 0;
+    case kDiscordMessage:
+        tray->OnDiscordLink();
+        return 0;
     case WM_COMMAND:
         tray->OnCommand(LOWORD(wParam));
         return 0;

@@ -19,6 +19,7 @@ inline constexpr UINT kIconMessage = WM_APP + 2;           // the icon's callbac
 inline constexpr UINT kProgramEndedMessage = WM_APP + 3;   // the TrackBeacon started here ended
 inline constexpr UINT kServerFailedMessage = WM_APP + 4;   // the server's thread ended by a failure
 inline constexpr UINT kTracklistMessage = WM_APP + 5;      // the tracklist's keeper has notices waiting
+inline constexpr UINT kDiscordMessage = WM_APP + 6;        // the Discord presence's link changed
 
 // The window's one icon.
 inline constexpr UINT kTrayIconId = 1;
