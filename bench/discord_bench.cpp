@@ -4,20 +4,29 @@
 //   and again) and with Discord there and nothing changing;
 // - from Update() to the frame's arrival at the stand-in, each change spaced
 //   beyond the rate rule so that none is held back, beside a bare client
-//   that writes the same frame into a pipe of its own (the transport floor).
+//   that writes the same frame into a pipe of its own (the transport floor);
+// - the whole way as the hosts run it: from an announcement's SendMessageW
+//   return (TrackBeacon.exe has written its key) through the reading library
+//   in trackbeacon-status --discord, a child, to the frame at the stand-in,
+//   spaced likewise, beside the settled read's quiet time that it must wait.
 // The process's CPU is read, as nothing else in it runs meanwhile; the
 // stand-in's thread waits on its pipe. Wine counts it in the kernel's ticks
 // of 10 ms.
+#include "announcement.h"
+#include "child_process.h"
 #include "discord_presence.h"
 #include "ipc_frame.h"
 #include "ipc_messages.h"
 #include "process_footprint.h"
+#include "program_contract.h"
 #include "report.h"
 #include "send_schedule.h"
+#include "settled_read.h"
 #include "support/discord_stand_in.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <string>
@@ -32,6 +41,10 @@ using Clock = std::chrono::steady_clock;
 constexpr char kBenchmark[] = "9 Discord presence (Wine)";
 constexpr wchar_t kApplicationId[] = L"1234567890123456789";
 constexpr wchar_t kFloorPipe[] = L"\\\\.\\pipe\\discord-ipc-1";
+constexpr wchar_t kStatusImage[] = L"trackbeacon-status.exe";
+constexpr wchar_t kStatusArguments[] = L"--discord --discord-app 1234567890123456789";
+constexpr DWORD kStartTimeoutMs = 10000;
+constexpr DWORD kStopTimeoutMs = 10000;
 constexpr DWORD kConnectTimeoutMs = 10000;
 constexpr DWORD kFrameTimeoutMs = 10000;
 constexpr double kTickMs = 10.0;
@@ -90,6 +103,56 @@ void ReportIdle(const std::string& what, double cpuMs, DWORD idleMs)
 std::string MedianAndTail(const std::vector<double>& samples)
 {
     return Fixed(Median(samples), 2) + " / " + Fixed(Percentile(samples, kTailShare), 2) + " ms";
+}
+
+struct HostedWay {
+    std::vector<double> ms;
+    int lost = 0;
+};
+
+// Announcements to TrackBeacon.exe, each read by trackbeacon-status
+// --discord and sent on to the stand-in; from SendMessageW's return to the
+// frame. False when a part does not start.
+bool AnnouncementToFrame(int changeCount, HostedWay& way)
+{
+    ChildProcess program;
+    HWND window = nullptr;
+    if (!StartChild(program, kImageName) || (window = WaitForWindow(kReceiverClassName, kStartTimeoutMs)) == nullptr) {
+        std::fprintf(stderr, "TrackBeacon.exe did not show its window\n");
+        return false;
+    }
+    DiscordStandIn discord(0);
+    ChildProcess host;
+    if (!discord.Start() || !StartChild(host, kStatusImage, kStatusArguments) ||
+        !discord.WaitUntil([](const std::vector<Received>& frames) { return !frames.empty(); }, kFrameTimeoutMs)) {
+        std::fprintf(stderr, "trackbeacon-status --discord did not reach the stand-in\n");
+        StopChild(program, window, kStopTimeoutMs);
+        return false;
+    }
+    for (int number = 1; number <= changeCount; ++number) {
+        const std::string payload = Utf16Payload(
+            PlayingAnnouncement(L"Bench track " + std::to_wstring(number), L"Bench Artist", L"Bench Album"));
+        COPYDATASTRUCT block{};
+        block.cbData = static_cast<DWORD>(payload.size());
+        block.lpData = const_cast<char*>(payload.data());
+        SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+        const auto written = Clock::now();
+        // By its title: the key may have held a track of an earlier run,
+        // which the host showed first.
+        const std::string title = "\"Bench track " + std::to_string(number) + "\"";
+        const auto carries = [&title](const Received& frame) { return frame.payload.find(title) != std::string::npos; };
+        if (discord.WaitUntil(
+                [&](const std::vector<Received>& frames) { return std::any_of(frames.begin(), frames.end(), carries); },
+                kFrameTimeoutMs)) {
+            const std::vector<Received> frames = discord.Frames();
+            way.ms.push_back(MsSince(written, std::find_if(frames.begin(), frames.end(), carries)->at));
+        } else {
+            ++way.lost;
+        }
+        Sleep(kChangeSpacingMs);
+    }
+    StopChild(program, window, kStopTimeoutMs);
+    return true;
 }
 
 }  // namespace
@@ -167,6 +230,13 @@ int wmain(int argc, wchar_t** argv)
     }
     presence.Stop();
     CloseHandle(bare);
+    discord.Stop();
+    floor.Stop();
+
+    HostedWay hosted;
+    if (!AnnouncementToFrame(settings.changeCount, hosted)) {
+        return 1;
+    }
     // That the process's CPU is read at all: the whole run's, for the log.
     std::printf("process CPU over the whole run: %.1f ms\n", ProcessCpuMs());
 
@@ -182,5 +252,13 @@ int wmain(int argc, wchar_t** argv)
     ReportRow(kBenchmark, "Update() to the frame / the floor, median",
               floorMedian > 0.0 ? Fixed(Median(presenceMs) / floorMedian, 2) : std::string("n/a"), "", "");
     ReportRow(kBenchmark, "changes whose frame never came", std::to_string(lost), "0", Verdict(lost == 0));
+    ReportRow(kBenchmark,
+              "SendMessageW return (the key written) to the frame at Discord's pipe, through trackbeacon-status "
+              "--discord, median / p99, " + rounds,
+              MedianAndTail(hosted.ms), "", "");
+    ReportRow(kBenchmark, "the same beyond the settled read's quiet time (" + std::to_string(kQuietMs) + " ms), median",
+              Fixed(Median(hosted.ms) - kQuietMs, 2) + " ms", "", "");
+    ReportRow(kBenchmark, "announcements whose frame never came, through trackbeacon-status --discord",
+              std::to_string(hosted.lost), "0", Verdict(hosted.lost == 0));
     return 0;
 }
