@@ -5,6 +5,7 @@
 // object of the fake, and the fake must have seen no misuse.
 #include "media_session_source.h"
 #include "support/fake_media_session/fake_player.h"
+#include "support/thread_join.h"
 #include "support/track_recorder.h"
 
 #include <windows.h>
@@ -288,7 +289,7 @@ TEST_F(MediaSessionSourceTest, StopsCleanlyWhileEventsArrive)
         EXPECT_EQ(round_reports.All().size(), count);
     }
     busy = false;
-    changes.join();
+    process::JoinWithin(changes, "the player's changes did not stop");
 }
 
 TEST(MediaSessionMissing, StartIsFalseWithoutTheClass)

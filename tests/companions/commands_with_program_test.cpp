@@ -11,6 +11,7 @@
 #include "support/process.h"
 #include "support/status_key.h"
 #include "support/text.h"
+#include "support/thread_join.h"
 #include "companions/status_values.h"
 #include "companions/tool_run.h"
 
@@ -452,7 +453,7 @@ TEST(OverlayFile, AReaderNeverSeesAPartOfALine)
         [&] { return files::ReadWholeFile(target).value_or("") == std::string(kTitleUnits, lastLetter); },
         "the overlay file did not get the last title");
     reader.request_stop();
-    reader.join();
+    process::JoinWithin(reader, "the overlay file's reader did not stop");
     watcher.Stop();
 
     EXPECT_TRUE(sawLast);

@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/status_key.h"
 #include "support/text.h"
+#include "support/thread_join.h"
 #include "companions/status_values.h"
 #include "companions/tool_run.h"
 
@@ -479,7 +480,7 @@ public:
     ~Follower()
     {
         SetEvent(stop_);
-        thread_.join();
+        process::JoinWithin(thread_, "the status feed did not end after its stop");
         CloseHandle(stop_);
         CloseHandle(ended_);
     }

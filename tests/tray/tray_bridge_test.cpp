@@ -10,6 +10,7 @@
 #include "support/payload.h"
 #include "support/process.h"
 #include "support/text.h"
+#include "support/thread_join.h"
 #include "tray/tray_drive.h"
 #include "tray_app.h"
 #include "tray_options.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -87,7 +89,8 @@ TEST(TrayBridge, PassesOnOtherPlayersAndSaysWhenTheMediaSessionIsMissing)
 class InProcessTray {
 public:
     explicit InProcessTray(const std::vector<std::wstring>& arguments)
-        : thread_([arguments] {
+        : thread_([this, arguments] {
+              threadId_ = GetCurrentThreadId();
               TrayApp tray(GetModuleHandleW(nullptr), ParseTrayOptions(arguments));
               if (tray.Start()) {
                   tray.Run();
@@ -104,7 +107,13 @@ public:
         if (window_ != nullptr) {
             PostMessageW(window_, WM_COMMAND, ID_TRAY_QUIT, 0);
         }
-        thread_.join();
+        // Without a window that was found, its loop can only be ended from
+        // outside; the message is lost while the thread has no queue yet.
+        process::JoinWithin(thread_, "the tray's thread did not end on Quit", [this] {
+            if (window_ == nullptr) {
+                PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+            }
+        });
     }
 
     HWND window() const { return window_; }
@@ -123,6 +132,7 @@ public:
     }
 
 private:
+    std::atomic<DWORD> threadId_{0};
     std::thread thread_;
     HWND window_ = nullptr;
 };

@@ -115,7 +115,8 @@ void EndProcess(DWORD processId)
     const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
     ASSERT_NE(process, nullptr) << "cannot open process " << processId;
     TerminateProcess(process, process::kTerminatedByTest);
-    WaitForSingleObject(process, process::kPatienceMs);
+    EXPECT_EQ(WaitForSingleObject(process, process::kPatienceMs), WAIT_OBJECT_0)
+        << "process " << processId << " did not end within " << process::kPatienceMs << " ms of its termination";
     CloseHandle(process);
 }
 
