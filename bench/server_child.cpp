@@ -1,11 +1,19 @@
 #include "server_child.h"
 
+#include "child_start.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
 constexpr DWORD kTerminatedExitCode = 1;
 constexpr DWORD kReapTimeoutMs = 5000;
+// After the server's end, how long its output may take to end too, and how
+// often a read still waiting then is cancelled.
+constexpr DWORD kOutputEndTimeoutMs = 5000;
+constexpr DWORD kCancelIntervalMs = 10;
 constexpr DWORD kReadByteCount = 4096;
 constexpr char kScheme[] = "http://";
 
@@ -24,8 +32,9 @@ unsigned short PortOfUrl(const std::string& line)
     return static_cast<unsigned short>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
 }
 
-void ReadOutput(ServerChild& server)
+DWORD WINAPI ReadOutput(void* context)
 {
+    ServerChild& server = *static_cast<ServerChild*>(context);
     std::string text;
     char chunk[kReadByteCount];
     DWORD byteCount = 0;
@@ -42,6 +51,25 @@ void ReadOutput(ServerChild& server)
         }
     }
     SetEvent(server.urlSeen);  // ended before its first line: the waiter sees no URL
+    return 0;
+}
+
+// Waits for the reader to see the end of the output, which comes when every
+// holder of the pipe's write end has closed it; then cancels the read still
+// waiting, a read that starts between two cancels ended by the next.
+void EndReader(HANDLE reader, const std::string& firstLine)
+{
+    if (WaitForSingleObject(reader, kOutputEndTimeoutMs) == WAIT_OBJECT_0) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "the output of a server (first line \"%s\") did not end within %lu ms of its end: "
+                 "another holder of its pipe keeps it open\n",
+                 firstLine.c_str(), kOutputEndTimeoutMs);
+    const ULONGLONG deadline = GetTickCount64() + kOutputEndTimeoutMs;
+    while (WaitForSingleObject(reader, kCancelIntervalMs) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+        CancelSynchronousIo(reader);
+    }
 }
 
 }  // namespace
@@ -52,8 +80,9 @@ ServerChild::~ServerChild()
         TerminateProcess(child.info.hProcess, kTerminatedExitCode);
         WaitForSingleObject(child.info.hProcess, kReapTimeoutMs);
     }
-    if (reader.joinable()) {
-        reader.join();  // the pipe's other end closed with the process
+    if (reader != nullptr) {
+        EndReader(reader, firstLine);
+        CloseHandle(reader);
     }
     if (output != nullptr) {
         CloseHandle(output);
@@ -73,21 +102,36 @@ bool StartServer(ServerChild& server, const wchar_t* imageName, const std::wstri
     SetHandleInformation(server.output, HANDLE_FLAG_INHERIT, 0);
     server.urlSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
+    // An inheritable copy of stderr, handed over by name: nothing else of
+    // this process reaches the server, least of all another server's pipe.
+    HANDLE childError = nullptr;
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &childError, 0, TRUE,
+                        DUPLICATE_SAME_ACCESS);
+    }
     const std::wstring path = SiblingPath(imageName);
-    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
+    const std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = nullptr;
     startup.hStdOutput = childOutput;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const bool started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &server.child.info) != 0;
+    startup.hStdError = childError;
+    const HANDLE handles[] = {childOutput, childError};
+    const std::span<const HANDLE> handed(handles, childError != nullptr ? 2 : 1);
+    const bool started = StartChild(path, commandLine, handed, 0, startup, server.child.info);
     CloseHandle(childOutput);  // the child holds its own copy; EOF comes when it ends
+    if (childError != nullptr) {
+        CloseHandle(childError);
+    }
     if (!started) {
         return false;
     }
-    server.reader = std::thread(ReadOutput, std::ref(server));
+    server.reader = CreateThread(nullptr, 0, ReadOutput, &server, 0, nullptr);
+    if (server.reader == nullptr) {
+        return false;
+    }
     if (WaitForSingleObject(server.urlSeen, timeoutMs) != WAIT_OBJECT_0) {
         return false;
     }
