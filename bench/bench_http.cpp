@@ -20,6 +20,11 @@ constexpr char kEventEnd[] = "\n\n";
 constexpr char kStatusEventName[] = "event: status\n";
 constexpr char kDataField[] = "data: ";
 constexpr char kCommentMark = ':';
+// How long one read or write of a connection may wait: twice the server's
+// heartbeat, so that a stream that stays quiet on purpose still gets one,
+// while a server that has stopped answering fails the request rather than
+// holds the benchmark for ever.
+constexpr DWORD kTransferTimeoutMs = 30000;
 
 }  // namespace
 
@@ -28,6 +33,10 @@ BenchConnection::BenchConnection(unsigned short port)
 {
     stream_.connect(net::ip::tcp::endpoint(net::ip::make_address(kLoopback), port));
     stream_.socket().set_option(net::ip::tcp::no_delay(true));
+    for (const int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
+        setsockopt(stream_.socket().native_handle(), SOL_SOCKET, option,
+                   reinterpret_cast<const char*>(&kTransferTimeoutMs), sizeof(kTransferTimeoutMs));
+    }
 }
 
 unsigned BenchConnection::Get(const std::string& target)

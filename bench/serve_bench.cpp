@@ -90,14 +90,19 @@ void ConcurrentRound(unsigned short port, int requestsPerClient, Timings& timing
     std::vector<std::thread> clients;
     for (Timings& client : perClient) {
         clients.emplace_back([&] {
+            // The go comes once every client's thread is made; a client
+            // not let go within the start's time sends nothing and fails.
             try {
                 BenchConnection connection(port);
-                WaitForSingleObject(go, INFINITE);
+                if (WaitForSingleObject(go, kStartTimeoutMs) != WAIT_OBJECT_0) {
+                    client.failures += requestsPerClient;
+                    return;
+                }
                 for (int request = 0; request < requestsPerClient; ++request) {
                     TimedGet(connection, client);
                 }
             } catch (const std::exception&) {
-                WaitForSingleObject(go, INFINITE);
+                WaitForSingleObject(go, kStartTimeoutMs);
                 client.failures += requestsPerClient;
             }
         });
