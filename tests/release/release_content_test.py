@@ -20,12 +20,15 @@ import release_files  # noqa: E402
 
 PROGRAM_EXE = "TrackBeacon.exe"
 TRAY_EXE = "trackbeacon-tray.exe"
+# windres decodes an exe's resources in well under a second.
+WINDRES_TIMEOUT_S = 60
 
 
 def resource_script(exe_path):
     """The exe's resources as binutils decodes them into a resource script."""
     return subprocess.run(["x86_64-w64-mingw32-windres", "-J", "coff", "-O", "rc", "-i", exe_path],
-                          check=True, capture_output=True, text=True).stdout
+                          check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          timeout=WINDRES_TIMEOUT_S).stdout
 
 
 def version_resource(script):

@@ -111,7 +111,7 @@ class StopTest(unittest.TestCase):
         for stream in streams:
             self.addCleanup(stream.close)
             stream.next_status(5)
-        idle = socket.create_connection(("127.0.0.1", server.port))
+        idle = socket.create_connection(("127.0.0.1", server.port), timeout=STOP_BOUND_S)
         self.addCleanup(idle.close)
         started = time.monotonic()
         server.interrupt()

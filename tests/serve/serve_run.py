@@ -279,7 +279,11 @@ class Server:
                 self._quitting.wait(timeout=STOP_TIMEOUT_S)
             except subprocess.TimeoutExpired:
                 self._quitting.kill()
-                self._quitting.wait()
+                try:
+                    self._quitting.wait(timeout=STOP_TIMEOUT_S)
+                except subprocess.TimeoutExpired:
+                    raise ServerError(f"the tray's quit probe (PID {self._quitting.pid}) outlived SIGKILL "
+                                      f"by {STOP_TIMEOUT_S:.1f} s") from None
             self._quitting = None
 
     def stop(self):

@@ -8,6 +8,7 @@ its time.
 """
 import os
 import pathlib
+import select
 import signal
 import subprocess
 import sys
@@ -83,11 +84,31 @@ class World:
             [str(WINE_ENV), "--fresh", "bash", "-c", 'echo "$WINEPREFIX $DISPLAY"; ' + command],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=outside_environment(),
             start_new_session=True)
-        line = self.process.stdout.readline().decode()
+        line = self._first_line()
         if not line:
             self.process.wait(END_TIMEOUT_S)
             raise AssertionError(f"the world did not start: {self.process.stderr.read().decode()}")
         self.prefix, self.display = line.split()
+
+    def _first_line(self):
+        """The world's first line, read with a deadline; a world that says
+        nothing in time is killed, its whole session, and the test fails."""
+        out = self.process.stdout
+        line = b""
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready = select.select([out], [], [], left)[0] if left > 0 else []
+            if not ready:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(END_TIMEOUT_S)
+                raise AssertionError(f"the world printed no first line within {START_TIMEOUT_S:.0f} s; "
+                                     f"so far: {line!r}")
+            byte = os.read(out.fileno(), 1)
+            if not byte:
+                break
+            line += byte
+        return line.decode()
 
     def left_behind(self):
         """What still stands of the world: its prefix, its processes, its display."""
