@@ -205,6 +205,24 @@ auto PollFor(Find found, const std::string& what, std::source_location where = s
     return PollWithin(kPatienceMs, found, what, where);
 }
 
+// Polls `wrong` every kPollMs for spanMs; fails at the caller's line with
+// `what` as soon as it holds. For what must not happen, watched for as long
+// as it would have taken to happen. True when it never held.
+template <typename Wrong>
+bool NeverWithin(DWORD spanMs, Wrong wrong, const std::string& what,
+                 std::source_location where = std::source_location::current())
+{
+    const ULONGLONG deadline = GetTickCount64() + spanMs;
+    while (GetTickCount64() < deadline) {
+        if (wrong()) {
+            FailAt(where, what);
+            return false;
+        }
+        PumpFor(kPollMs);
+    }
+    return true;
+}
+
 // The receiver window of the started copy, once it is there.
 inline HWND WaitForWindow(const Guard& program, std::source_location where = std::source_location::current())
 {

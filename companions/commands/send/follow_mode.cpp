@@ -21,6 +21,19 @@ std::wstring MediaSessionMissing()
            L" or later)";
 }
 
+// What is followed all the same while the media session is missing.
+std::wstring FollowedWithoutMedia(const FollowRequest& request)
+{
+    std::wstring followed;
+    if (request.messenger) {
+        followed = L"players that announce to a messenger window";
+    }
+    if (request.players) {
+        followed += std::wstring(followed.empty() ? L"" : L" and ") + L"VLC, Winamp, AIMP, Kodi and Audacious";
+    }
+    return followed;
+}
+
 }  // namespace
 
 int FollowPlayers(const FollowRequest& request)
@@ -36,6 +49,7 @@ int FollowPlayers(const FollowRequest& request)
     BridgeOptions options;
     options.media = request.media;
     options.messenger = request.messenger;
+    options.players = request.players;
     options.app = request.app;
     bool alreadyRunning = false;
     bool mediaMissing = false;
@@ -66,13 +80,13 @@ int FollowPlayers(const FollowRequest& request)
                                                        L"would announce everything twice\n"
                                                      : L"cannot follow: the bridge's window cannot be made\n"));
         exitCode = send_exit::kCannotFollow;
-    } else if (mediaMissing && !request.messenger) {
+    } else if (mediaMissing && !request.messenger && !request.players) {
         WriteError(kMessagePrefix + MediaSessionMissing() + L"\n");
         exitCode = send_exit::kCannotFollow;
     } else {
         if (mediaMissing) {
-            WriteError(kMessagePrefix + MediaSessionMissing() +
-                       L"; following players that announce to a messenger window only\n");
+            WriteError(kMessagePrefix + MediaSessionMissing() + L"; following " + FollowedWithoutMedia(request) +
+                       L" only\n");
         }
         if (!quiet && ProgramWindows().empty()) {
             WriteError(kMessagePrefix + std::wstring(L"TrackBeacon is not running; what plays is announced "

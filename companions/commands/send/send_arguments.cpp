@@ -6,14 +6,27 @@
 #include "program_contract.h"
 #include "seconds_text.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
-constexpr std::wstring_view kMediaSource = L"media";
-constexpr std::wstring_view kMessengerSource = L"messenger";
 constexpr std::size_t kPlayFieldCount = 3;
+
+// The sources --from names, each with the flag of the request it turns on;
+// a list of them is separated by commas.
+struct FollowSource {
+    std::wstring_view name;
+    bool FollowRequest::*flag;
+};
+constexpr FollowSource kFollowSources[] = {
+    {L"media", &FollowRequest::media},
+    {L"messenger", &FollowRequest::messenger},
+    {L"players", &FollowRequest::players},
+};
+constexpr wchar_t kSourceSeparator = L',';
 
 // A raw announcement as a player sends it, written as --raw takes it.
 std::wstring RawExample()
@@ -26,9 +39,45 @@ std::wstring RawExample()
     return text;
 }
 
-std::wstring FromValue() { return std::wstring(kMediaSource) + L"|" + std::wstring(kMessengerSource); }
+// "media, messenger or players".
+std::wstring SourceNames()
+{
+    std::vector<std::wstring> names;
+    for (const FollowSource& source : kFollowSources) {
+        names.emplace_back(source.name);
+    }
+    return NameList(names, L"or");
+}
 
 std::wstring Name(SendWord id) { return NameOf(SendTable(), id); }
+
+// The sources of --from's value into the request, each flag on only when
+// named; the problem when the value names none, one twice, or another word.
+std::wstring TakeSources(std::wstring_view value, FollowRequest& request)
+{
+    const std::wstring from = Name(SendWord::From);
+    for (const FollowSource& source : kFollowSources) {
+        request.*source.flag = false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(value.find(kSourceSeparator, start), value.size());
+        const std::wstring_view name = value.substr(start, end - start);
+        const auto* named = std::find_if(std::begin(kFollowSources), std::end(kFollowSources),
+                                         [name](const FollowSource& source) { return source.name == name; });
+        if (named == std::end(kFollowSources)) {
+            return from + L" takes " + SourceNames() + L", separated by commas, not \"" + std::wstring(name) + L"\"";
+        }
+        if (request.*named->flag) {
+            return from + L" names " + std::wstring(name) + L" twice";
+        }
+        request.*named->flag = true;
+        if (end == value.size()) {
+            return {};
+        }
+        start = end + 1;
+    }
+}
 
 }  // namespace
 
@@ -38,7 +87,7 @@ const CommandTable<SendWord>& SendTable()
         L"usage: trackbeacon-send [--8bit] play TITLE ARTIST ALBUM\n"
         L"       trackbeacon-send [--8bit] stop\n"
         L"       trackbeacon-send [--8bit] --raw TEXT\n"
-        L"       trackbeacon-send --follow [--from media|messenger] [--app TEXT] [--quiet]\n",
+        L"       trackbeacon-send --follow [--from SOURCES] [--app TEXT] [--quiet]\n",
         L"Sends one announcement to TrackBeacon's window, as a media player does.",
         {
             {SendWord::Play, L"play", L"TITLE ARTIST ALBUM",
@@ -51,10 +100,14 @@ const CommandTable<SendWord>& SendTable()
              L"send 8-bit text in the ANSI code page, as older players do, instead of UTF-16; characters the "
              L"code page lacks become '?'"},
             {SendWord::Follow, L"--follow", L"",
-             L"keep running and tell TrackBeacon what players play: the one Windows' media controls show, and "
-             L"players that announce to a messenger window under a tag TrackBeacon does not take; one line per "
+             L"keep running and tell TrackBeacon what players play: the one Windows' media controls show, "
+             L"players that announce to a messenger window under a tag TrackBeacon does not take, and VLC, "
+             L"Winamp, AIMP, Kodi and Audacious, read from their windows and Kodi's JSON-RPC; one line per "
              L"announcement sent; Ctrl+C ends it"},
-            {SendWord::From, L"--from", FromValue(), L"follow only Windows' media session or only such players"},
+            {SendWord::From, L"--from", L"SOURCES",
+             L"follow only these of the three, separated by commas: media (Windows' media session), messenger "
+             L"(players that announce to a messenger window) and players (VLC, Winamp, AIMP, Kodi, Audacious), "
+             L"e.g. --from media,players"},
             {SendWord::App, L"--app", L"TEXT", L"follow the media sessions whose app id holds TEXT (e.g. spotify)"},
             {SendWord::Quiet, L"--quiet", L"", L"print no line per announcement"},
         },
@@ -62,7 +115,7 @@ const CommandTable<SendWord>& SendTable()
             {send_exit::kSent, L"sent (--follow: ended by Ctrl+C or its console closing)"},
             {send_exit::kNotRunning,
              L"TrackBeacon is not running (--follow: another --follow runs in this session, its window cannot be "
-             L"made, or --from media where Windows has no media session)"},
+             L"made, or --from names media alone where Windows has no media session)"},
             {send_exit::kUsage, L"usage error; nothing was sent"},
             {send_exit::kNoAnswer, L"TrackBeacon did not answer within " + SecondsText(kAnswerTimeoutMs)},
         },
@@ -117,17 +170,13 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
                 return Problem<SendArguments>(GivenTwice(*word));
             }
             if (!hasValue) {
-                return Problem<SendArguments>(std::wstring(word->name) + L" needs " + std::wstring(kMediaSource) +
-                                              L" or " + std::wstring(kMessengerSource));
+                return Problem<SendArguments>(std::wstring(word->name) + L" needs " + SourceNames());
             }
-            const std::wstring& source = arguments[++index];
-            if (source != kMediaSource && source != kMessengerSource) {
-                return Problem<SendArguments>(std::wstring(word->name) + L" takes " + std::wstring(kMediaSource) +
-                                              L" or " + std::wstring(kMessengerSource) + L", not " + source);
+            const std::wstring problem = TakeSources(arguments[++index], result.followRequest);
+            if (!problem.empty()) {
+                return Problem<SendArguments>(problem);
             }
             from = true;
-            result.followRequest.media = source == kMediaSource;
-            result.followRequest.messenger = source == kMessengerSource;
             break;
         }
         case SendWord::App:
@@ -165,8 +214,7 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
         }
         if (app && !result.followRequest.media) {
             return Problem<SendArguments>(Name(SendWord::App) + L" chooses among media sessions; " +
-                                          Name(SendWord::From) + L" " + std::wstring(kMessengerSource) +
-                                          L" follows none");
+                                          Name(SendWord::From) + L" without media follows none");
         }
         result.valid = true;
         return result;

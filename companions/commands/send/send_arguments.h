@@ -18,10 +18,12 @@ struct SendRequest {
     std::wstring text;  // the announcement, separators included
 };
 
-// --follow: keep telling TrackBeacon what players play.
+// --follow: keep telling TrackBeacon what players play. --from names the
+// sources it follows; without it, all three.
 struct FollowRequest {
     bool media = true;      // Windows' media session
     bool messenger = true;  // players announcing to a messenger-class window
+    bool players = true;    // VLC, Winamp, AIMP, Kodi, Audacious, read from their windows and Kodi's JSON-RPC
     std::wstring app;       // --app: the media sessions whose app id holds this
     bool quiet = false;     // no line per announcement
 };
