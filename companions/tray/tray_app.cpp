@@ -332,7 +332,8 @@ void TrayApp::StartBridge()
     BridgeOptions sources;
     sources.media = followsMedia();
     sources.messenger = passesOn();
-    if (quitting_ || (!sources.media && !sources.messenger)) {
+    sources.players = readsPlayers();
+    if (quitting_ || (!sources.media && !sources.messenger && !sources.players)) {
         ClearProblem(ProblemKind::Media);
         ClearProblem(ProblemKind::Bridge);
         return;
@@ -585,6 +586,16 @@ void TrayApp::TogglePassOn()
         return;
     }
     settings_.passOn = !settings_.passOn;
+    SaveTraySettings(settings_);
+    StartBridge();
+}
+
+void TrayApp::ToggleReadPlayers()
+{
+    if (!options_.players) {
+        return;
+    }
+    settings_.readPlayers = !settings_.readPlayers;
     SaveTraySettings(settings_);
     StartBridge();
 }

@@ -87,6 +87,7 @@ public:
     void CopyChatBotAddress();
     void ToggleFollowMedia();
     void TogglePassOn();
+    void ToggleReadPlayers();
     void ToggleStartWithWindows();
     void ToggleKeepTracklist();
     void OpenTracklist();
@@ -98,8 +99,10 @@ public:
     bool serverWanted() const { return options_.server; }
     bool followsMedia() const { return options_.media && settings_.followMedia; }
     bool passesOn() const { return options_.relay && settings_.passOn; }
+    bool readsPlayers() const { return options_.players && settings_.readPlayers; }
     bool mediaForcedOff() const { return !options_.media; }
     bool relayForcedOff() const { return !options_.relay; }
+    bool playersForcedOff() const { return !options_.players; }
     bool keepsTracklist() const { return settings_.keepTracklist && !tracklistPath_.empty(); }
     bool tracklistWhere() const { return !tracklistPath_.empty(); }
     bool tracklistThere() const;

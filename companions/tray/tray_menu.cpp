@@ -11,6 +11,7 @@ namespace {
 constexpr wchar_t kMovedAutostartText[] = L"&Start with Windows (it names a moved copy: renew)";
 constexpr wchar_t kMediaOffText[] = L"Follow &Windows' media (off: --no-media)";
 constexpr wchar_t kRelayOffText[] = L"&Pass on other players' announcements (off: --no-relay)";
+constexpr wchar_t kPlayersOffText[] = L"&Read other players (VLC, Winamp, AIMP, Kodi) (off: --no-players)";
 constexpr wchar_t kDiscordNoIdText[] =
     L"Show in &Discord (needs --discord-app ID: an application's id from discord.com/developers/applications)";
 constexpr std::size_t kMenuTextUnitCount = 256;
@@ -35,6 +36,12 @@ const std::array kCommands{
                 [](const TrayApp& tray) {
                     return tray.relayForcedOff() ? MenuLook{false, false, kRelayOffText}
                                                  : MenuLook{true, tray.passesOn()};
+                }},
+    MenuCommand{ID_TRAY_READ_PLAYERS,
+                [](TrayApp& tray) { tray.ToggleReadPlayers(); },
+                [](const TrayApp& tray) {
+                    return tray.playersForcedOff() ? MenuLook{false, false, kPlayersOffText}
+                                                   : MenuLook{true, tray.readsPlayers()};
                 }},
     MenuCommand{ID_TRAY_KEEP_TRACKLIST, [](TrayApp& tray) { tray.ToggleKeepTracklist(); },
                 [](const TrayApp& tray) { return MenuLook{tray.tracklistWhere(), tray.keepsTracklist()}; }},

@@ -14,7 +14,7 @@ const CommandTable<TrayWord>& TrayTable()
 {
     static const CommandTable<TrayWord> table{
         L"usage: trackbeacon-tray [--port PORT] [--listen ADDRESS] [--no-server]\n"
-        L"                        [--no-media] [--no-relay]\n"
+        L"                        [--no-media] [--no-relay] [--no-players]\n"
         L"                        [--discord-app ID] [--discord-shows artist|title|app]\n",
         std::wstring(L"TrackBeacon in the notification area: keeps ") + kImageName +
             L" (from the same folder) running, serves the overlay and the chat-bot address, passes on what "
@@ -25,6 +25,7 @@ const CommandTable<TrayWord>& TrayTable()
             {TrayWord::NoServer, L"--no-server", L"", L"serve nothing"},
             {TrayWord::NoMedia, L"--no-media", L"", L"do not follow Windows' media session"},
             {TrayWord::NoRelay, L"--no-relay", L"", L"do not pass on other players' announcements"},
+            {TrayWord::NoPlayers, L"--no-players", L"", L"do not read other players (VLC, Winamp, AIMP, Kodi)"},
             {TrayWord::DiscordApp, kDiscordAppOption, kDiscordAppValue,
              DiscordAppOptionHelp() + L"; kept for the next starts, for the menu's Show in Discord"},
             {TrayWord::DiscordShows, kDiscordShowsOption, kDiscordShowsValue,
@@ -74,6 +75,9 @@ TrayOptions ParseTrayOptions(const std::vector<std::wstring>& arguments)
             break;
         case TrayWord::NoRelay:
             once = turnOff(result.relay);
+            break;
+        case TrayWord::NoPlayers:
+            once = turnOff(result.players);
             break;
         case TrayWord::DiscordApp:
         case TrayWord::DiscordShows: {

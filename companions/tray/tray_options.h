@@ -1,9 +1,9 @@
 // The tray program's command line: its words and exit codes, each one
 // table, and the parser and usage made of them. --port and --listen mean
 // what they mean for trackbeacon-status --serve, --discord-app and
-// --discord-shows what they mean for its --discord; --no-media and
-// --no-relay turn off one source of the bridge, --no-server the status
-// server.
+// --discord-shows what they mean for its --discord; --no-media,
+// --no-relay and --no-players turn off one source of the bridge,
+// --no-server the status server.
 #pragma once
 
 #include "command_table.h"
@@ -18,9 +18,10 @@ struct TrayOptions {
     bool helpAsked = false;
     std::wstring problem;  // what is wrong with the command line, when not valid
     ServeOptions serve;
-    bool server = true;  // false: --no-server
-    bool media = true;   // false: --no-media; the menu's choice is then set aside
-    bool relay = true;   // false: --no-relay; likewise
+    bool server = true;   // false: --no-server
+    bool media = true;    // false: --no-media; the menu's choice is then set aside
+    bool relay = true;    // false: --no-relay; likewise
+    bool players = true;  // false: --no-players; likewise
     // Given for Show in Discord; the tray keeps them in its settings.
     DiscordOptions discord;
     // The arguments as given, so that Start with Windows starts the tray
@@ -28,7 +29,7 @@ struct TrayOptions {
     std::vector<std::wstring> arguments;
 };
 
-enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay, DiscordApp, DiscordShows };
+enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay, NoPlayers, DiscordApp, DiscordShows };
 
 namespace tray_exit {
 inline constexpr int kDone = 0;  // also when the tray already ran and was shown

@@ -11,6 +11,7 @@
 inline constexpr wchar_t kTraySettingsKeyPath[] = L"SOFTWARE\\TrackBeacon Tray";
 inline constexpr wchar_t kFollowMediaValue[] = L"FollowWindowsMedia";
 inline constexpr wchar_t kPassOnValue[] = L"PassOnAnnouncements";
+inline constexpr wchar_t kReadPlayersValue[] = L"ReadOtherPlayers";
 inline constexpr wchar_t kKeepTracklistValue[] = L"KeepTracklist";
 inline constexpr wchar_t kShowInDiscordValue[] = L"ShowInDiscord";
 // REG_SZ: the digits of --discord-app, and the word of --discord-shows.
@@ -20,6 +21,7 @@ inline constexpr wchar_t kDiscordDisplayValue[] = L"DiscordShows";
 struct TraySettings {
     bool followMedia = true;  // Follow Windows' media
     bool passOn = true;       // Pass on other players' announcements
+    bool readPlayers = true;  // Read other players (VLC, Winamp, AIMP, Kodi)
     bool keepTracklist = true;  // Keep the tracklist
     bool showInDiscord = false;  // Show in Discord
     std::wstring discordApplicationId;  // empty: none kept

@@ -47,7 +47,7 @@ if HOST not in HOST_EXES:
 SERVER_EXE = HOST_EXES[HOST]
 TRAY_PROBE_EXE = "tray_probe.exe"
 # The tray serves without the bridge: these tests are about the server.
-TRAY_ARGUMENTS = ["--no-media", "--no-relay"]
+TRAY_ARGUMENTS = ["--no-media", "--no-relay", "--no-players"]
 # Nor does it keep its tracklist, which it does by default: the history
 # events of a tracklist are the tracklist tests' (with trackbeacon-status
 # --serve --history), and the status tests read status events alone. The

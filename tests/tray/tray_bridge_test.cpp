@@ -2,10 +2,12 @@
 // under its own tag reaches TrackBeacon through the tray's window, which
 // stands ahead of TrackBeacon's; Windows' media session is followed (the
 // tests' stand-in for it, driven in this process, with the tray running
-// here too) and said to be missing where it is; and each of the menu's two
-// choices starts or ends its source.
+// here too) and said to be missing where it is; the players that reach
+// neither (VLC's stand-in) are read; and each of the menu's three choices
+// starts or ends its source.
 #include "program_contract.h"
 #include "support/fake_media_session/fake_player.h"
+#include "support/fake_players/fake_player_driver.h"
 #include "support/messenger_senders.h"
 #include "support/payload.h"
 #include "support/process.h"
@@ -30,6 +32,12 @@ using tray::State;
 constexpr wchar_t kMediaMissing[] = L"Windows' media session is unavailable";
 constexpr wchar_t kFollowMedia[] = L"Follow Windows' media";
 constexpr wchar_t kPassOn[] = L"Pass on other players' announcements";
+constexpr wchar_t kReadPlayers[] = L"Read other players (VLC, Winamp, AIMP, Kodi)";
+// Ample for a title's change to reach the tooltip: the players source takes
+// it from a WinEvent hook, with no timer between.
+constexpr DWORD kQuietMs = 1500;
+constexpr wchar_t kVlcFirst[] = L"The Lamplighters - Harbour Lights - VLC media player";
+constexpr wchar_t kVlcNext[] = L"Marram - Slow Tide - VLC media player";
 
 bool FirstReceiverIsOf(DWORD processId)
 {
@@ -83,6 +91,44 @@ TEST(TrayBridge, PassesOnOtherPlayersAndSaysWhenTheMediaSessionIsMissing)
     }
     // Each choice was told once, not at every change of the other.
     EXPECT_EQ(state.BalloonCount(L"Windows 10 version 1809"), 1u) << state.Readable();
+}
+
+TEST(TrayBridge, ReadsOtherPlayersOnlyWhileTheChoiceIsOn)
+{
+    tray::CleanRegistry registry;
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
+    fake_players::StandIn vlc(L"vlc.exe", fake_players::StandIn::TitleArguments(kVlcFirst),
+                              fake_players::kTitlePlayerClass);
+    const auto tipIs = [](const wchar_t* tip) { return [tip](const State& s) { return s.Tip() == tip; }; };
+    {
+        // The players alone: the other two sources set aside.
+        tray::RunningTray running(tray::TrayPath(), L"--port 0 --no-media --no-relay");
+        running.WaitFor(tipIs(L"The Lamplighters - Harbour Lights"), "VLC's track did not reach the tooltip");
+
+        running.Command(ID_TRAY_READ_PLAYERS);
+        running.WaitFor([](const State& s) { return s.MenuItem(kReadPlayers) == kReadPlayers; },
+                        "it did not turn off");
+        vlc.SetTitle(kVlcNext);
+        process::NeverWithin(
+            kQuietMs, [&] { return tipIs(L"Marram - Slow Tide")(running.Read().value_or(State{})); },
+            "VLC was read with the choice off");
+
+        // On again: what VLC plays by then is read at once.
+        running.Command(ID_TRAY_READ_PLAYERS);
+        running.WaitFor(tipIs(L"Marram - Slow Tide"), "VLC was not read once the choice was on again");
+    }
+    {
+        SCOPED_TRACE("--no-players, with the choice on");
+        tray::RunningTray running(tray::TrayPath(), L"--port 0 --no-media --no-relay --no-players");
+        running.WaitFor([](const State& s) { return s.MenuItem(kReadPlayers).ends_with(L"[greyed]"); },
+                        "the choice was not set aside");
+        vlc.SetTitle(kVlcFirst);
+        process::NeverWithin(
+            kQuietMs,
+            [&] { return tipIs(L"The Lamplighters - Harbour Lights")(running.Read().value_or(State{})); },
+            "VLC was read with --no-players");
+    }
 }
 
 // The tray of this process, on a thread of its own with its message loop.

@@ -226,7 +226,8 @@ TEST(TrayOptions, WrongCommandLinesAreUsageErrors)
     }
     const tool::Result help = tool::Run(tray::kTrayFileName, {L"--help"});
     EXPECT_EQ(help.exitCode, 0u);
-    for (const char* part : {"--port", "--listen", "--no-server", "--no-media", "--no-relay", "41875"}) {
+    for (const char* part :
+         {"--port", "--listen", "--no-server", "--no-media", "--no-relay", "--no-players", "41875"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " is not in the usage";
     }
 }

@@ -1,7 +1,7 @@
 // The icon's menu: opened by the icon's callback message as the shell sends
 // it, each command run by WM_COMMAND as the menu sends it, and the choices
 // kept across a restart: Open the overlay (through the prefix's handler of
-// http addresses), both Copy commands (through the clipboard), the two
+// http addresses), both Copy commands (through the clipboard), the three
 // bridge choices, Start with Windows (exactly the one Run value), About and
 // Quit.
 #include "support/files.h"
@@ -246,52 +246,75 @@ TEST(TrayMenu, BridgeChoicesToggleAndLastAcrossARestart)
 {
     tray::CleanRegistry registry;
     tray::TrayCopy copy;
-    const wchar_t* kMedia = L"Follow Windows' media";
-    const wchar_t* kPassOn = L"Pass on other players' announcements";
+    const struct {
+        std::wstring item;
+        UINT command;
+        const wchar_t* value;   // where the tray keeps it
+        const wchar_t* option;  // what sets it aside for a run
+    } choices[] = {
+        {L"Follow Windows' media", ID_TRAY_FOLLOW_MEDIA, kFollowMediaValue, L"--no-media"},
+        {L"Pass on other players' announcements", ID_TRAY_PASS_ON, kPassOnValue, L"--no-relay"},
+        {L"Read other players (VLC, Winamp, AIMP, Kodi)", ID_TRAY_READ_PLAYERS, kReadPlayersValue, L"--no-players"},
+    };
+    const auto waitForIcon = [](const tray::RunningTray& running) {
+        return running.WaitFor([](const State& s) { return s.One(L"icon") == L"added"; }, "no icon");
+    };
     {
         tray::RunningTray running(copy.path(), L"--port 0");
-        State state = running.WaitFor([](const State& s) { return s.One(L"icon") == L"added"; }, "no icon");
-        EXPECT_EQ(state.MenuItem(kMedia), std::wstring(kMedia) + L" [checked]") << "on by default";
-        EXPECT_EQ(state.MenuItem(kPassOn), std::wstring(kPassOn) + L" [checked]") << "on by default";
-        running.Command(ID_TRAY_FOLLOW_MEDIA);
-        running.WaitFor([&](const State& s) { return s.MenuItem(kMedia) == kMedia; }, "media did not turn off");
-        running.Command(ID_TRAY_PASS_ON);
-        running.Command(ID_TRAY_PASS_ON);
-        running.Command(ID_TRAY_PASS_ON);
-        running.WaitFor([&](const State& s) { return s.MenuItem(kPassOn) == kPassOn; }, "passing on did not turn off");
+        const State state = waitForIcon(running);
+        for (const auto& choice : choices) {
+            SCOPED_TRACE(text::Narrow(choice.item));
+            EXPECT_EQ(state.MenuItem(choice.item), choice.item + L" [checked]") << "on by default";
+            // Off, on and off again, each command taken in its turn.
+            for (int toggle = 0; toggle < 3; ++toggle) {
+                running.Command(choice.command);
+            }
+            running.WaitFor([&](const State& s) { return s.MenuItem(choice.item) == choice.item; },
+                            "it did not turn off");
+        }
     }
     {
         SCOPED_TRACE("after a restart");
         tray::RunningTray running(copy.path(), L"--port 0");
-        const State state = running.WaitFor([](const State& s) { return s.One(L"icon") == L"added"; }, "no icon");
-        EXPECT_EQ(state.MenuItem(kMedia), kMedia);
-        EXPECT_EQ(state.MenuItem(kPassOn), kPassOn);
-        running.Command(ID_TRAY_FOLLOW_MEDIA);
-        running.WaitFor([&](const State& s) { return s.MenuItem(kMedia) == std::wstring(kMedia) + L" [checked]"; },
-                        "media did not turn on again");
+        const State state = waitForIcon(running);
+        for (const auto& choice : choices) {
+            SCOPED_TRACE(text::Narrow(choice.item));
+            EXPECT_EQ(state.MenuItem(choice.item), choice.item);
+            running.Command(choice.command);
+            running.WaitFor([&](const State& s) { return s.MenuItem(choice.item) == choice.item + L" [checked]"; },
+                            "it did not turn on again");
+        }
     }
     {
         SCOPED_TRACE("options set the choices aside for one run");
-        tray::RunningTray running(copy.path(), L"--port 0 --no-media --no-relay");
-        const State state = running.WaitFor([](const State& s) { return s.One(L"icon") == L"added"; }, "no icon");
-        EXPECT_EQ(state.MenuItem(kMedia), L"Follow Windows' media (off: --no-media) [greyed]");
-        EXPECT_EQ(state.MenuItem(kPassOn), L"Pass on other players' announcements (off: --no-relay) [greyed]");
+        std::wstring arguments = L"--port 0";
+        for (const auto& choice : choices) {
+            arguments += std::wstring(L" ") + choice.option;
+        }
+        tray::RunningTray running(copy.path(), arguments);
+        const State state = waitForIcon(running);
+        for (const auto& choice : choices) {
+            EXPECT_EQ(state.MenuItem(choice.item), choice.item + L" (off: " + choice.option + L") [greyed]");
+        }
     }
     // The choices live under the tray's own key, never under the status key.
     HKEY status = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\TrackBeacon", 0, KEY_QUERY_VALUE, &status) == ERROR_SUCCESS) {
-        for (const wchar_t* name : {kFollowMediaValue, kPassOnValue}) {
-            EXPECT_NE(RegQueryValueExW(status, name, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
-                << text::Narrow(name) << " under the status key";
+        for (const auto& choice : choices) {
+            EXPECT_NE(RegQueryValueExW(status, choice.value, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+                << text::Narrow(choice.value) << " under the status key";
         }
         RegCloseKey(status);
     }
-    DWORD media = 7;
-    DWORD byteCount = sizeof(media);
-    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kTraySettingsKeyPath, kFollowMediaValue, RRF_RT_REG_DWORD, nullptr,
-                           &media, &byteCount),
-              ERROR_SUCCESS);
-    EXPECT_EQ(media, 1u);
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(text::Narrow(choice.value));
+        DWORD value = 7;
+        DWORD byteCount = sizeof(value);
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kTraySettingsKeyPath, choice.value, RRF_RT_REG_DWORD, nullptr,
+                               &value, &byteCount),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u) << "the last choice, on";
+    }
 }
 
 TEST(TrayMenu, StartWithWindowsWritesAndRemovesExactlyTheRunValue)
