@@ -570,35 +570,21 @@ void TrayApp::CopyChatBotAddress()
     }
 }
 
-void TrayApp::ToggleFollowMedia()
+void TrayApp::ToggleBridgeChoice(bool allowed, bool& choice)
 {
-    if (!options_.media) {
-        return;
+    if (!allowed) {
+        return;  // set aside by its option for this run
     }
-    settings_.followMedia = !settings_.followMedia;
+    choice = !choice;
     SaveTraySettings(settings_);
     StartBridge();
 }
 
-void TrayApp::TogglePassOn()
-{
-    if (!options_.relay) {
-        return;
-    }
-    settings_.passOn = !settings_.passOn;
-    SaveTraySettings(settings_);
-    StartBridge();
-}
+void TrayApp::ToggleFollowMedia() { ToggleBridgeChoice(options_.media, settings_.followMedia); }
 
-void TrayApp::ToggleReadPlayers()
-{
-    if (!options_.players) {
-        return;
-    }
-    settings_.readPlayers = !settings_.readPlayers;
-    SaveTraySettings(settings_);
-    StartBridge();
-}
+void TrayApp::TogglePassOn() { ToggleBridgeChoice(options_.relay, settings_.passOn); }
+
+void TrayApp::ToggleReadPlayers() { ToggleBridgeChoice(options_.players, settings_.readPlayers); }
 
 void TrayApp::ToggleStartWithWindows()
 {

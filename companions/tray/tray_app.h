@@ -116,6 +116,9 @@ private:
     void StartServerOnce();
     // (Re)starts the bridge with the sources the choices name.
     void StartBridge();
+    // Turns one of the bridge's sources on or off, keeps the choice and
+    // restarts the bridge with it.
+    void ToggleBridgeChoice(bool allowed, bool& choice);
     // The keeper of the tracklist, made at the start; it lives until the
     // end, as the server reads it. Fed while Keep the tracklist is on.
     void MakeTracklist();
