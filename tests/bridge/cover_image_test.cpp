@@ -10,63 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using image_files::Com;
 using image_files::Format;
-using thumbnail::Colour;
+using thumbnail::Art;
+using thumbnail::Banded;
+using thumbnail::Difference;
+using thumbnail::kJpegEdgePixels;
+using thumbnail::kJpegTolerance;
 using thumbnail::Thumbnail;
-
-// JPEG moves a smooth colour by a few steps, and more within its 8 x 8
-// blocks beside a sharp edge: there only the inside is compared.
-constexpr int kJpegTolerance = 24;
-constexpr std::uint32_t kJpegEdgePixels = 8;
-
-class Com {
-public:
-    Com() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    ~Com() { CoUninitialize(); }
-};
-
-Thumbnail Art(std::uint32_t widthPixels, std::uint32_t heightPixels)
-{
-    Thumbnail art(widthPixels, heightPixels, thumbnail::kWhite);
-    art.PaintArt({0, 0, widthPixels, heightPixels});
-    return art;
-}
-
-Thumbnail Banded()
-{
-    Thumbnail banded(kBandedSidePixels, thumbnail::kWhite);
-    banded.PaintArt({kBandedArtLeftPixels, 0, kBandedArtSidePixels, kBandedArtSidePixels});
-    banded.Fill({110, 250, 80, 25}, thumbnail::kSpotifyGreen);
-    return banded;
-}
-
-// Where the cover's pixels first differ from the part of the picture they
-// should show, or none; edgePixels along each side are not looked at.
-std::optional<std::string> Difference(const Thumbnail& cover, const Thumbnail& picture, const PixelRect& part,
-                                      int tolerance, std::uint32_t edgePixels)
-{
-    for (std::uint32_t y = edgePixels; y + edgePixels < cover.heightPixels(); ++y) {
-        for (std::uint32_t x = edgePixels; x + edgePixels < cover.widthPixels(); ++x) {
-            const Colour shown = cover.At(x, y);
-            const Colour sent = picture.At(part.left + x, part.top + y);
-            if (std::abs(shown.blue - sent.blue) > tolerance || std::abs(shown.green - sent.green) > tolerance ||
-                std::abs(shown.red - sent.red) > tolerance) {
-                return "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 struct CoverCase {
     const char* name;

@@ -17,6 +17,16 @@ namespace image_files {
 
 enum class Format { Png, Jpeg };
 
+// COM on the calling thread, in the multithreaded apartment, for the life of
+// the object.
+class Com {
+public:
+    Com() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() { CoUninitialize(); }
+};
+
 inline ComRef<IWICImagingFactory> Factory()
 {
     ComRef<IWICImagingFactory> factory;

@@ -6,7 +6,10 @@
 #include "cover_band.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,5 +96,45 @@ private:
     std::uint32_t height_;
     std::vector<std::uint8_t> pixels_;
 };
+
+// Plain art of the size, edge to edge.
+inline Thumbnail Art(std::uint32_t widthPixels, std::uint32_t heightPixels)
+{
+    Thumbnail art(widthPixels, heightPixels, kWhite);
+    art.PaintArt({0, 0, widthPixels, heightPixels});
+    return art;
+}
+
+// Spotify's 300 x 300: the art above a white band with a green logo.
+inline Thumbnail Banded()
+{
+    Thumbnail banded(kBandedSidePixels, kWhite);
+    banded.PaintArt({kBandedArtLeftPixels, 0, kBandedArtSidePixels, kBandedArtSidePixels});
+    banded.Fill({110, 250, 80, 25}, kSpotifyGreen);
+    return banded;
+}
+
+// JPEG moves a smooth colour by a few steps, and more within its 8 x 8
+// blocks beside a sharp edge: there only the inside is compared.
+inline constexpr int kJpegTolerance = 24;
+inline constexpr std::uint32_t kJpegEdgePixels = 8;
+
+// Where the cover's pixels first differ from the part of the picture they
+// should show, or none; edgePixels along each side are not looked at.
+inline std::optional<std::string> Difference(const Thumbnail& cover, const Thumbnail& picture, const PixelRect& part,
+                                             int tolerance, std::uint32_t edgePixels)
+{
+    for (std::uint32_t y = edgePixels; y + edgePixels < cover.heightPixels(); ++y) {
+        for (std::uint32_t x = edgePixels; x + edgePixels < cover.widthPixels(); ++x) {
+            const Colour shown = cover.At(x, y);
+            const Colour sent = picture.At(part.left + x, part.top + y);
+            if (std::abs(shown.blue - sent.blue) > tolerance || std::abs(shown.green - sent.green) > tolerance ||
+                std::abs(shown.red - sent.red) > tolerance) {
+                return "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace thumbnail

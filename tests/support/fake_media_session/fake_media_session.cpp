@@ -5,6 +5,8 @@
 
 #include "fake_iid.h"
 #include "fake_object.h"
+#include "fake_operation.h"
+#include "fake_streams.h"
 #include "media_session_table.h"
 
 #include <eventtoken.h>
@@ -25,27 +27,7 @@ namespace table = media_table;
 // How long RequestAsync takes, so that its completion comes after
 // put_Completed, on the fake's own thread.
 inline constexpr DWORD kRequestLatencyMs = 20;
-inline constexpr HRESULT kBounds = static_cast<HRESULT>(0x8000000B);             // E_BOUNDS
-inline constexpr HRESULT kIllegalMethodCall = static_cast<HRESULT>(0x8000000E);  // E_ILLEGAL_METHOD_CALL
-inline constexpr HRESULT kIllegalDelegateAssignment =
-    static_cast<HRESULT>(0x80000018);  // E_ILLEGAL_DELEGATE_ASSIGNMENT
-
-// The parameterized IIDs, computed once from the table's signatures; each
-// must come out as the SDK lists it, or the table itself is wrong.
-const GUID& Iid(table::ParameterizedIndex index)
-{
-    static const std::vector<GUID> computed = [] {
-        std::vector<GUID> iids;
-        for (const table::Parameterized& row : table::kParameterized) {
-            iids.push_back(ComputeIid(row.signature));
-            if (!IsEqualGUID(iids.back(), ParseIid(row.sdkIid))) {
-                RecordProblem(std::string("the table's signature of ") + row.name + " does not give the SDK's IID");
-            }
-        }
-        return iids;
-    }();
-    return computed[index];
-}
+inline constexpr HRESULT kBounds = static_cast<HRESULT>(0x8000000B);  // E_BOUNDS
 
 HSTRING MakeString(const std::wstring& text)
 {
@@ -64,6 +46,13 @@ struct Registration {
 struct Properties {
     std::wstring title, subtitle, artist, albumArtist, albumTitle;
     int trackNumber = 0, albumTrackCount = 0;
+    HeldObject thumbnail;  // none: no thumbnail
+};
+
+// The player's rate; none when it gives none (a null IReference).
+struct Playback {
+    int status = media_table::playback_info::kClosed;
+    std::optional<double> rate;
 };
 
 class Session;
@@ -80,6 +69,7 @@ struct Runtime {
     std::atomic<long> registeredHandlers{0};
     std::atomic<long> activations{0};
     std::atomic<long> propertiesTaken{0};
+    std::atomic<long> timelinesTaken{0};
 };
 
 Runtime& TheRuntime()
@@ -92,7 +82,7 @@ Runtime& TheRuntime()
 HRESULT Register(std::vector<Registration>& list, IUnknown* handler, table::ParameterizedIndex type,
                  EventRegistrationToken* token)
 {
-    HeldDelegate held = HeldDelegate::Check(handler, Iid(type), table::kParameterized[type].name);
+    HeldDelegate held = HeldDelegate::Check(handler, ParameterizedIid(type), table::kParameterized[type].name);
     if (!held) {
         return E_INVALIDARG;
     }
@@ -169,7 +159,7 @@ public:
                         {table::media_properties::kGetGenres, SlotOf(&Nothing)},
                         {table::media_properties::kGetAlbumTrackCount, SlotOf(&Number<&Properties::albumTrackCount>)},
                         {table::media_properties::kGetPlaybackType, SlotOf(&Nothing)},
-                        {table::media_properties::kGetThumbnail, SlotOf(&Nothing)}});
+                        {table::media_properties::kGetThumbnail, SlotOf(&Thumbnail)}});
         AddFace(ParseIid(table::media_properties::kIid), vtable.data(),
                 "IGlobalSystemMediaTransportControlsSessionMediaProperties");
     }
@@ -189,6 +179,17 @@ private:
         return S_OK;
     }
 
+    static HRESULT STDMETHODCALLTYPE Thumbnail(void* self, void** value)
+    {
+        FakeObject* thumbnail = From<MediaProperties>(self)->properties_.thumbnail.get();
+        *value = nullptr;
+        if (thumbnail != nullptr) {
+            thumbnail->AddRef();
+            *value = thumbnail->Pointer();
+        }
+        return S_OK;
+    }
+
     static HRESULT STDMETHODCALLTYPE Nothing(void*, void** value)
     {
         *value = nullptr;
@@ -198,15 +199,35 @@ private:
     const Properties properties_;
 };
 
+// IReference<Double>: the player's rate.
+class RateReference final : public FakeObject {
+public:
+    explicit RateReference(double rate) : FakeObject("Windows.Foundation.IReference`1<Double>"), rate_(rate)
+    {
+        static const Vtable vtable = MakeVtable({{table::reference::kGetValue, SlotOf(&Value)}});
+        AddFace(ParameterizedIid(table::kDoubleReference), vtable.data(),
+                table::kParameterized[table::kDoubleReference].name);
+    }
+
+private:
+    static HRESULT STDMETHODCALLTYPE Value(void* self, DOUBLE* value)
+    {
+        *value = From<RateReference>(self)->rate_;
+        return S_OK;
+    }
+
+    const double rate_;
+};
+
 class PlaybackInfo final : public FakeObject {
 public:
-    explicit PlaybackInfo(int status) : FakeObject(table::playback_info::kClassName), status_(status)
+    explicit PlaybackInfo(Playback playback) : FakeObject(table::playback_info::kClassName), playback_(playback)
     {
         static const Vtable vtable = MakeVtable({{table::playback_info::kGetControls, SlotOf(&Nothing)},
                                                  {table::playback_info::kGetPlaybackStatus, SlotOf(&Status)},
                                                  {table::playback_info::kGetPlaybackType, SlotOf(&Nothing)},
                                                  {table::playback_info::kGetAutoRepeatMode, SlotOf(&Nothing)},
-                                                 {table::playback_info::kGetPlaybackRate, SlotOf(&Nothing)},
+                                                 {table::playback_info::kGetPlaybackRate, SlotOf(&Rate)},
                                                  {table::playback_info::kGetIsShuffleActive, SlotOf(&Nothing)}});
         AddFace(ParseIid(table::playback_info::kIid), vtable.data(),
                 "IGlobalSystemMediaTransportControlsSessionPlaybackInfo");
@@ -215,7 +236,14 @@ public:
 private:
     static HRESULT STDMETHODCALLTYPE Status(void* self, INT32* value)
     {
-        *value = From<PlaybackInfo>(self)->status_;
+        *value = From<PlaybackInfo>(self)->playback_.status;
+        return S_OK;
+    }
+
+    static HRESULT STDMETHODCALLTYPE Rate(void* self, void** value)
+    {
+        const std::optional<double> rate = From<PlaybackInfo>(self)->playback_.rate;
+        *value = rate ? (new RateReference(*rate))->Pointer() : nullptr;
         return S_OK;
     }
 
@@ -225,130 +253,35 @@ private:
         return S_OK;
     }
 
-    const int status_;
+    const Playback playback_;
 };
 
-// ---- asynchronous operations -------------------------------------------------
-
-class Operation final : public FakeObject {
+class TimelineProperties final : public FakeObject {
 public:
-    Operation(table::ParameterizedIndex type, table::ParameterizedIndex handlerType)
-        : FakeObject("Windows.Foundation.IAsyncOperation`1"), handlerType_(handlerType)
+    explicit TimelineProperties(const FakeTimeline& timeline)
+        : FakeObject(table::timeline_properties::kClassName), timeline_(timeline)
     {
-        static const Vtable operationVtable =
-            MakeVtable({{table::async_operation::kPutCompleted, SlotOf(&PutCompleted)},
-                        {table::async_operation::kGetCompleted, SlotOf(&GetCompleted)},
-                        {table::async_operation::kGetResults, SlotOf(&GetResults)}});
-        static const Vtable infoVtable = MakeVtable({{table::async_info::kGetId, SlotOf(&GetId)},
-                                                     {table::async_info::kGetStatus, SlotOf(&GetStatus)},
-                                                     {table::async_info::kGetErrorCode, SlotOf(&GetErrorCode)},
-                                                     {table::async_info::kCancel, SlotOf(&Quietly)},
-                                                     {table::async_info::kClose, SlotOf(&Quietly)}});
-        AddFace(Iid(type), operationVtable.data(), table::kParameterized[type].name);
-        AddFace(ParseIid(table::async_info::kIid), infoVtable.data(), "IAsyncInfo");
-    }
-
-    ~Operation() override
-    {
-        if (result_ != nullptr) {
-            result_->Release();
-        }
-    }
-
-    // Takes over the reference to result; calls the handler if one is set.
-    void Complete(FakeObject* result)
-    {
-        HeldDelegate handler;
-        {
-            const std::lock_guard lock(mutex_);
-            result_ = result;
-            completed_ = true;
-            handler = std::move(handler_);
-        }
-        if (handler) {
-            handler.Invoke(Pointer(), table::kAsyncCompleted, table::kParameterized[handlerType_].name);
-        }
+        static const Vtable vtable =
+            MakeVtable({{table::timeline_properties::kGetStartTime, SlotOf(&Time<&FakeTimeline::startTime>)},
+                        {table::timeline_properties::kGetEndTime, SlotOf(&Time<&FakeTimeline::endTime>)},
+                        {table::timeline_properties::kGetMinSeekTime, SlotOf(&Time<&FakeTimeline::minSeekTime>)},
+                        {table::timeline_properties::kGetMaxSeekTime, SlotOf(&Time<&FakeTimeline::maxSeekTime>)},
+                        {table::timeline_properties::kGetPosition, SlotOf(&Time<&FakeTimeline::position>)},
+                        {table::timeline_properties::kGetLastUpdatedTime,
+                         SlotOf(&Time<&FakeTimeline::lastUpdatedTime>)}});
+        AddFace(ParseIid(table::timeline_properties::kIid), vtable.data(),
+                "IGlobalSystemMediaTransportControlsSessionTimelineProperties");
     }
 
 private:
-    static HRESULT STDMETHODCALLTYPE PutCompleted(void* self, IUnknown* handler)
+    template <long long FakeTimeline::*Field>
+    static HRESULT STDMETHODCALLTYPE Time(void* self, INT64* value)
     {
-        Operation* operation = From<Operation>(self);
-        HeldDelegate held = HeldDelegate::Check(handler, Iid(operation->handlerType_),
-                                                table::kParameterized[operation->handlerType_].name);
-        if (!held) {
-            return E_INVALIDARG;
-        }
-        {
-            const std::lock_guard lock(operation->mutex_);
-            if (operation->handlerSet_) {
-                return kIllegalDelegateAssignment;
-            }
-            operation->handlerSet_ = true;
-            if (!operation->completed_) {
-                operation->handler_ = std::move(held);
-                return S_OK;
-            }
-        }
-        // Done already: the handler runs at once, inside this call.
-        held.Invoke(operation->Pointer(), table::kAsyncCompleted, table::kParameterized[operation->handlerType_].name);
+        *value = From<TimelineProperties>(self)->timeline_.*Field;
         return S_OK;
     }
 
-    static HRESULT STDMETHODCALLTYPE GetCompleted(void* self, void** handler)
-    {
-        *handler = nullptr;
-        RecordProblem(std::string(static_cast<Face*>(self)->name) + ": get_Completed called");
-        return S_OK;
-    }
-
-    static HRESULT STDMETHODCALLTYPE GetResults(void* self, void** result)
-    {
-        Operation* operation = From<Operation>(self);
-        const std::lock_guard lock(operation->mutex_);
-        *result = nullptr;
-        if (!operation->completed_) {
-            RecordProblem(std::string(static_cast<Face*>(self)->name) + ": GetResults before the operation completed");
-            return kIllegalMethodCall;
-        }
-        if (operation->result_ != nullptr) {
-            operation->result_->AddRef();
-            *result = operation->result_->Pointer();
-            if (operation->handlerType_ == table::kMediaPropertiesCompletedHandler) {
-                ++TheRuntime().propertiesTaken;
-            }
-        }
-        return S_OK;
-    }
-
-    static HRESULT STDMETHODCALLTYPE GetId(void*, UINT32* id)
-    {
-        *id = 1;
-        return S_OK;
-    }
-
-    static HRESULT STDMETHODCALLTYPE GetStatus(void* self, INT32* status)
-    {
-        Operation* operation = From<Operation>(self);
-        const std::lock_guard lock(operation->mutex_);
-        *status = operation->completed_ ? table::kAsyncCompleted : table::kAsyncStarted;
-        return S_OK;
-    }
-
-    static HRESULT STDMETHODCALLTYPE GetErrorCode(void*, HRESULT* error)
-    {
-        *error = S_OK;
-        return S_OK;
-    }
-
-    static HRESULT STDMETHODCALLTYPE Quietly(void*) { return S_OK; }
-
-    const table::ParameterizedIndex handlerType_;
-    std::mutex mutex_;
-    bool completed_ = false;
-    bool handlerSet_ = false;
-    HeldDelegate handler_;
-    FakeObject* result_ = nullptr;
+    const FakeTimeline timeline_;
 };
 
 // ---- sessions -------------------------------------------------------------------
@@ -360,7 +293,10 @@ public:
         static const Vtable vtable =
             MakeVtable({{table::session::kGetSourceAppUserModelId, SlotOf(&App)},
                         {table::session::kTryGetMediaPropertiesAsync, SlotOf(&TryGetMediaPropertiesAsync)},
+                        {table::session::kGetTimelineProperties, SlotOf(&GetTimelineProperties)},
                         {table::session::kGetPlaybackInfo, SlotOf(&GetPlaybackInfo)},
+                        {table::session::kAddTimelinePropertiesChanged, SlotOf(&AddTimelinePropertiesChanged)},
+                        {table::session::kRemoveTimelinePropertiesChanged, SlotOf(&RemoveTimelinePropertiesChanged)},
                         {table::session::kAddPlaybackInfoChanged, SlotOf(&AddPlaybackInfoChanged)},
                         {table::session::kRemovePlaybackInfoChanged, SlotOf(&RemovePlaybackInfoChanged)},
                         {table::session::kAddMediaPropertiesChanged, SlotOf(&AddMediaPropertiesChanged)},
@@ -368,10 +304,12 @@ public:
         AddFace(ParseIid(table::session::kIid), vtable.data(), "IGlobalSystemMediaTransportControlsSession");
     }
 
-    // Under the runtime's lock.
-    int status = table::playback_info::kClosed;
+    // Under the runtime's lock. A timeline of zeros, as a player that never
+    // set one gives it.
+    Playback playback;
+    FakeTimeline timeline{};
     Properties properties;
-    std::vector<Registration> playbackHandlers, propertiesHandlers;
+    std::vector<Registration> timelineHandlers, playbackHandlers, propertiesHandlers;
 
 private:
     static HRESULT STDMETHODCALLTYPE App(void* self, HSTRING* value)
@@ -388,7 +326,8 @@ private:
             const std::lock_guard lock(TheRuntime().mutex);
             snapshot = session->properties;
         }
-        auto* made = new Operation(table::kMediaPropertiesOperation, table::kMediaPropertiesCompletedHandler);
+        auto* made = new Operation(table::kMediaPropertiesOperation, table::kMediaPropertiesCompletedHandler,
+                                   Operation::Shape::Plain, &TheRuntime().propertiesTaken);
         made->Complete(new MediaProperties(std::move(snapshot)));
         *operation = made->Pointer();
         return S_OK;
@@ -397,13 +336,38 @@ private:
     static HRESULT STDMETHODCALLTYPE GetPlaybackInfo(void* self, void** info)
     {
         Session* session = From<Session>(self);
-        int status = 0;
+        Playback playback;
         {
             const std::lock_guard lock(TheRuntime().mutex);
-            status = session->status;
+            playback = session->playback;
         }
-        *info = (new PlaybackInfo(status))->Pointer();
+        *info = (new PlaybackInfo(playback))->Pointer();
         return S_OK;
+    }
+
+    static HRESULT STDMETHODCALLTYPE GetTimelineProperties(void* self, void** timeline)
+    {
+        Session* session = From<Session>(self);
+        FakeTimeline snapshot{};
+        {
+            const std::lock_guard lock(TheRuntime().mutex);
+            snapshot = session->timeline;
+        }
+        ++TheRuntime().timelinesTaken;
+        *timeline = (new TimelineProperties(snapshot))->Pointer();
+        return S_OK;
+    }
+
+    static HRESULT STDMETHODCALLTYPE AddTimelinePropertiesChanged(void* self, IUnknown* handler,
+                                                                  EventRegistrationToken* token)
+    {
+        return Register(From<Session>(self)->timelineHandlers, handler, table::kTimelinePropertiesChangedHandler,
+                        token);
+    }
+
+    static HRESULT STDMETHODCALLTYPE RemoveTimelinePropertiesChanged(void* self, EventRegistrationToken token)
+    {
+        return Unregister(From<Session>(self)->timelineHandlers, token, "remove_TimelinePropertiesChanged");
     }
 
     static HRESULT STDMETHODCALLTYPE AddPlaybackInfoChanged(void* self, IUnknown* handler,
@@ -438,7 +402,7 @@ public:
     {
         static const Vtable vtable = MakeVtable(
             {{table::vector_view::kGetAt, SlotOf(&GetAt)}, {table::vector_view::kGetSize, SlotOf(&GetSize)}});
-        AddFace(Iid(table::kSessionVectorView), vtable.data(), table::kParameterized[table::kSessionVectorView].name);
+        AddFace(ParameterizedIid(table::kSessionVectorView), vtable.data(), table::kParameterized[table::kSessionVectorView].name);
     }
 
     ~SessionList() override
@@ -551,15 +515,6 @@ private:
     }
 };
 
-DWORD WINAPI CompleteRequestLater(void* parameter)
-{
-    auto* operation = static_cast<Operation*>(parameter);
-    Sleep(kRequestLatencyMs);
-    operation->Complete(new Manager());
-    operation->Release();
-    return 0;
-}
-
 class Factory final : public FakeObject {
 public:
     Factory() : FakeObject(table::manager::kClassName)
@@ -583,15 +538,7 @@ private:
     static HRESULT STDMETHODCALLTYPE RequestAsync(void*, void** result)
     {
         auto* operation = new Operation(table::kManagerOperation, table::kManagerCompletedHandler);
-        operation->AddRef();  // the completing thread's
-        const HANDLE thread = CreateThread(nullptr, 0, CompleteRequestLater, operation, 0, nullptr);
-        if (thread == nullptr) {
-            operation->Release();
-            operation->Release();
-            *result = nullptr;
-            return E_FAIL;
-        }
-        CloseHandle(thread);
+        operation->CompleteLater(new Manager(), kRequestLatencyMs);
         *result = operation->Pointer();
         return S_OK;
     }
@@ -668,22 +615,67 @@ bool ChangeSession(int number, Change change)
     return false;
 }
 
+void RaisePlaybackInfoChanged(int number)
+{
+    RaiseOnSession(
+        number, [](Session& session) -> std::vector<Registration>& { return session.playbackHandlers; },
+        table::playback_info_changed_args::kClassName, table::playback_info_changed_args::kIid,
+        table::kPlaybackInfoChangedHandler);
+}
+
+void RaiseMediaPropertiesChanged(int number)
+{
+    RaiseOnSession(
+        number, [](Session& session) -> std::vector<Registration>& { return session.propertiesHandlers; },
+        table::media_properties_changed_args::kClassName, table::media_properties_changed_args::kIid,
+        table::kMediaPropertiesChangedHandler);
+}
+
+Properties PropertiesOf(const FakeMediaProperties& properties)
+{
+    Properties set;
+    set.title = TextOf(properties.title);
+    set.subtitle = TextOf(properties.subtitle);
+    set.artist = TextOf(properties.artist);
+    set.albumArtist = TextOf(properties.albumArtist);
+    set.albumTitle = TextOf(properties.albumTitle);
+    set.trackNumber = properties.trackNumber;
+    set.albumTrackCount = properties.albumTrackCount;
+    return set;
+}
+
+// A new thumbnail object of the bytes (copied); none for null.
+HeldObject ThumbnailOf(const FakeThumbnail* thumbnail)
+{
+    if (thumbnail == nullptr) {
+        return {};
+    }
+    auto bytes = std::make_shared<ThumbnailBytes>();
+    bytes->bytes.assign(thumbnail->bytes, thumbnail->bytes + thumbnail->byteCount);
+    bytes->latencyMs = thumbnail->latencyMs;
+    bytes->sizeTold = thumbnail->sizeTold != 0;
+    return HeldObject::Adopt(MakeThumbnail(std::move(bytes)));
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllGetActivationFactory(HSTRING className, void** factory)
 {
     ++TheRuntime().activations;
     *factory = nullptr;
-    static const std::wstring wanted = [] {
-        const std::string name = table::manager::kClassName;
-        return std::wstring(name.begin(), name.end());
-    }();
+    const auto wide = [](std::string_view name) { return std::wstring(name.begin(), name.end()); };
+    static const std::wstring manager = wide(table::manager::kClassName);
+    static const std::wstring buffer = wide(table::buffer::kClassName);
     UINT32 unitCount = 0;
     const wchar_t* name = WindowsGetStringRawBuffer(className, &unitCount);
-    if (name == nullptr || std::wstring_view(name, unitCount) != wanted) {
+    const std::wstring_view wanted = name == nullptr ? std::wstring_view() : std::wstring_view(name, unitCount);
+    if (wanted == manager) {
+        *factory = (new Factory())->Pointer();
+    } else if (wanted == buffer) {
+        *factory = MakeBufferFactory()->Pointer();
+    } else {
         return CLASS_E_CLASSNOTAVAILABLE;
     }
-    *factory = (new Factory())->Pointer();
     return S_OK;
 }
 
@@ -703,6 +695,7 @@ FAKE_MEDIA_SESSION_API void FakeMediaSession_Reset()
     for (const auto& entry : gone) {
         entry.second->Release();
     }
+    ResetThumbnailBytesServed();
     ClearProblems();
 }
 
@@ -754,29 +747,57 @@ FAKE_MEDIA_SESSION_API void FakeMediaSession_SetCurrent(int number)
 
 FAKE_MEDIA_SESSION_API void FakeMediaSession_SetPlayback(int number, int status)
 {
-    if (ChangeSession(number, [status](Session& session) { session.status = status; })) {
+    if (ChangeSession(number, [status](Session& session) { session.playback.status = status; })) {
+        RaisePlaybackInfoChanged(number);
+    }
+}
+
+FAKE_MEDIA_SESSION_API void FakeMediaSession_SetPlaybackRate(int number, double rate, int hasRate)
+{
+    const std::optional<double> set = hasRate != 0 ? std::optional(rate) : std::nullopt;
+    if (ChangeSession(number, [set](Session& session) { session.playback.rate = set; })) {
+        RaisePlaybackInfoChanged(number);
+    }
+}
+
+FAKE_MEDIA_SESSION_API void FakeMediaSession_SetTimeline(int number, const FakeTimeline* timeline)
+{
+    const FakeTimeline set = *timeline;
+    if (ChangeSession(number, [&set](Session& session) { session.timeline = set; })) {
         RaiseOnSession(
-            number, [](Session& session) -> std::vector<Registration>& { return session.playbackHandlers; },
-            table::playback_info_changed_args::kClassName, table::playback_info_changed_args::kIid,
-            table::kPlaybackInfoChangedHandler);
+            number, [](Session& session) -> std::vector<Registration>& { return session.timelineHandlers; },
+            table::timeline_properties_changed_args::kClassName, table::timeline_properties_changed_args::kIid,
+            table::kTimelinePropertiesChangedHandler);
+    }
+}
+
+FAKE_MEDIA_SESSION_API void FakeMediaSession_SetThumbnail(int number, const FakeThumbnail* thumbnail)
+{
+    HeldObject made = ThumbnailOf(thumbnail);
+    if (ChangeSession(number, [&made](Session& session) { session.properties.thumbnail = made; })) {
+        RaiseMediaPropertiesChanged(number);
     }
 }
 
 FAKE_MEDIA_SESSION_API void FakeMediaSession_SetProperties(int number, const FakeMediaProperties* properties)
 {
-    Properties set;
-    set.title = TextOf(properties->title);
-    set.subtitle = TextOf(properties->subtitle);
-    set.artist = TextOf(properties->artist);
-    set.albumArtist = TextOf(properties->albumArtist);
-    set.albumTitle = TextOf(properties->albumTitle);
-    set.trackNumber = properties->trackNumber;
-    set.albumTrackCount = properties->albumTrackCount;
+    Properties set = PropertiesOf(*properties);
+    // The thumbnail stays as it was, as with a player that sets the texts alone.
+    if (ChangeSession(number, [&set](Session& session) {
+            set.thumbnail = session.properties.thumbnail;
+            session.properties = set;
+        })) {
+        RaiseMediaPropertiesChanged(number);
+    }
+}
+
+FAKE_MEDIA_SESSION_API void FakeMediaSession_SetTrack(int number, const FakeMediaProperties* properties,
+                                                      const FakeThumbnail* thumbnail)
+{
+    Properties set = PropertiesOf(*properties);
+    set.thumbnail = ThumbnailOf(thumbnail);
     if (ChangeSession(number, [&set](Session& session) { session.properties = set; })) {
-        RaiseOnSession(
-            number, [](Session& session) -> std::vector<Registration>& { return session.propertiesHandlers; },
-            table::media_properties_changed_args::kClassName, table::media_properties_changed_args::kIid,
-            table::kMediaPropertiesChangedHandler);
+        RaiseMediaPropertiesChanged(number);
     }
 }
 
@@ -785,6 +806,10 @@ FAKE_MEDIA_SESSION_API long FakeMediaSession_LiveObjects() { return LiveObjects(
 FAKE_MEDIA_SESSION_API long FakeMediaSession_RegisteredHandlers() { return TheRuntime().registeredHandlers.load(); }
 
 FAKE_MEDIA_SESSION_API long FakeMediaSession_PropertiesTaken() { return TheRuntime().propertiesTaken.load(); }
+
+FAKE_MEDIA_SESSION_API long FakeMediaSession_TimelinesTaken() { return TheRuntime().timelinesTaken.load(); }
+
+FAKE_MEDIA_SESSION_API long FakeMediaSession_ThumbnailBytesServed() { return ThumbnailBytesServed(); }
 
 FAKE_MEDIA_SESSION_API long FakeMediaSession_Activations() { return TheRuntime().activations.load(); }
 

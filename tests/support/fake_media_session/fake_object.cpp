@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,21 @@ void ClearProblems()
 }
 
 long LiveObjects() { return liveObjects.load(); }
+
+const GUID& ParameterizedIid(media_table::ParameterizedIndex index)
+{
+    static const std::vector<GUID> computed = [] {
+        std::vector<GUID> iids;
+        for (const media_table::Parameterized& row : media_table::kParameterized) {
+            iids.push_back(ComputeIid(row.signature));
+            if (!IsEqualGUID(iids.back(), ParseIid(row.sdkIid))) {
+                RecordProblem(std::string("the table's signature of ") + row.name + " does not give the SDK's IID");
+            }
+        }
+        return iids;
+    }();
+    return computed[index];
+}
 
 FakeObject::FakeObject(const char* className) : className_(className) { ++liveObjects; }
 

@@ -34,9 +34,14 @@ void ClearProblems();
 
 long LiveObjects();
 
+// The IID of a parameterized interface of the table, computed once from its
+// signature; each must come out as the SDK lists it, or the table itself is
+// wrong (a problem is recorded).
+const GUID& ParameterizedIid(media_table::ParameterizedIndex index);
+
 class FakeObject {
 public:
-    static constexpr std::size_t kMaxFaces = 3;
+    static constexpr std::size_t kMaxFaces = 6;
 
     FakeObject(const FakeObject&) = delete;
     FakeObject& operator=(const FakeObject&) = delete;
@@ -70,6 +75,42 @@ private:
     const char* className_;
     std::array<Face, kMaxFaces> faces_{};
     std::size_t faceCount_ = 0;
+};
+
+// A counted reference to one of the fake's objects, copied with its count.
+class HeldObject {
+public:
+    HeldObject() = default;
+    // Takes over a reference the caller owns.
+    static HeldObject Adopt(FakeObject* object)
+    {
+        HeldObject held;
+        held.object_ = object;
+        return held;
+    }
+    HeldObject(const HeldObject& other) : object_(other.object_)
+    {
+        if (object_ != nullptr) {
+            object_->AddRef();
+        }
+    }
+    HeldObject& operator=(const HeldObject& other)
+    {
+        HeldObject copy(other);
+        std::swap(object_, copy.object_);
+        return *this;
+    }
+    ~HeldObject()
+    {
+        if (object_ != nullptr) {
+            object_->Release();
+        }
+    }
+
+    FakeObject* get() const { return object_; }
+
+private:
+    FakeObject* object_ = nullptr;
 };
 
 // A slot of a vtable: any function, cast to the one pointer type a table holds.
