@@ -20,6 +20,7 @@ enum class CoverProblem {
     TooLarge,    // more than kMaxThumbnailByteCount, or a picture past kMaxDecodedSidePixels
     NotAnImage,  // nothing that decodes
     NoImaging,   // the imaging component cannot be had, or failed while encoding
+    Unreadable,  // the thumbnail's stream failed, or did not come whole in time
 };
 
 struct Cover {

@@ -41,16 +41,36 @@ inline constexpr GUID kIidUnknown = GuidFromText("00000000-0000-0000-c000-000000
 // An object that says it is agile is called on any thread, never through a
 // proxy: the session manager calls its handlers on threads of its own.
 inline constexpr GUID kIidAgileObject = GuidFromText("94ea2b94-e9cc-49e0-c0ff-ee64ca8f5b90");
+// Windows.Foundation.IAsyncInfo, which every operation also is: its Cancel
+// lets the runtime stop work that is no longer waited for.
+inline constexpr GUID kIidAsyncInfo = GuidFromText("00000036-0000-0000-c000-000000000046");
 
 // The runtime class whose default interface is Interface: its name, which
 // goes into the signatures of the parameterized interfaces around it.
 template <typename Interface>
 inline constexpr std::string_view kRuntimeClassOf{};
 
-template <typename Interface>
-constexpr std::string RuntimeClassSignature()
+// A fundamental type's signature ("f8" for a double).
+template <typename Type>
+inline constexpr std::string_view kFundamentalSignatureOf{};
+template <>
+inline constexpr std::string_view kFundamentalSignatureOf<DOUBLE> = "f8";
+template <>
+inline constexpr std::string_view kFundamentalSignatureOf<UINT32> = "u4";
+
+// How a type argument goes into a parameterized interface's signature: a
+// fundamental type by its code, a runtime class by its name and default
+// interface, an interface by its IID alone.
+template <typename Type>
+constexpr std::string TypeSignature()
 {
-    return ClassSignature(kRuntimeClassOf<Interface>, kIid<Interface>);
+    if constexpr (!kFundamentalSignatureOf<Type>.empty()) {
+        return std::string(kFundamentalSignatureOf<Type>);
+    } else if constexpr (!kRuntimeClassOf<Type>.empty()) {
+        return ClassSignature(kRuntimeClassOf<Type>, kIid<Type>);
+    } else {
+        return parameterized_iid::BracedText(kIid<Type>);
+    }
 }
 
 // COM interfaces have no destructor slot; these declarations never delete
@@ -87,6 +107,12 @@ protected:
     ~ITypedEventHandler() = default;
 };
 
+// IReference<T>: a value that may be null, such as a player's rate.
+template <typename Value>
+struct IReference : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Value(Value* value) = 0;
+};
+
 template <typename Element>
 struct IVectorView : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetAt(UINT32 index, Element** item) = 0;
@@ -99,19 +125,23 @@ inline constexpr GUID kAsyncOperationGeneric = GuidFromText("9fc2b0bb-e446-44e2-
 inline constexpr GUID kAsyncOperationCompletedHandlerGeneric = GuidFromText("fcdcf02c-e5d8-4478-915a-4d90b74b83a5");
 inline constexpr GUID kTypedEventHandlerGeneric = GuidFromText("9de1c534-6ae1-11e0-84e1-18a905bcc53f");
 inline constexpr GUID kVectorViewGeneric = GuidFromText("bbe1fa4c-b0e3-4583-baef-1f1b2e483e56");
+inline constexpr GUID kReferenceGeneric = GuidFromText("61c17706-2d65-11e0-9ae8-d48564015472");
 
 template <typename Result>
 inline constexpr GUID kIid<IAsyncOperation<Result>> =
-    IidOfSignature(InterfaceSignature(kAsyncOperationGeneric, RuntimeClassSignature<Result>()));
+    IidOfSignature(InterfaceSignature(kAsyncOperationGeneric, TypeSignature<Result>()));
 template <typename Result>
 inline constexpr GUID kIid<IAsyncOperationCompletedHandler<Result>> =
-    IidOfSignature(InterfaceSignature(kAsyncOperationCompletedHandlerGeneric, RuntimeClassSignature<Result>()));
+    IidOfSignature(InterfaceSignature(kAsyncOperationCompletedHandlerGeneric, TypeSignature<Result>()));
 template <typename Sender, typename Arguments>
 inline constexpr GUID kIid<ITypedEventHandler<Sender, Arguments>> = IidOfSignature(
-    InterfaceSignature(kTypedEventHandlerGeneric, RuntimeClassSignature<Sender>(), RuntimeClassSignature<Arguments>()));
+    InterfaceSignature(kTypedEventHandlerGeneric, TypeSignature<Sender>(), TypeSignature<Arguments>()));
+template <typename Value>
+inline constexpr GUID kIid<IReference<Value>> = IidOfSignature(InterfaceSignature(kReferenceGeneric,
+                                                                                  TypeSignature<Value>()));
 template <typename Element>
 inline constexpr GUID kIid<IVectorView<Element>> = IidOfSignature(InterfaceSignature(kVectorViewGeneric,
-                                                                                     RuntimeClassSignature<Element>()));
+                                                                                     TypeSignature<Element>()));
 
 // ---- Windows.Media.Control -----------------------------------------------------
 
@@ -119,12 +149,16 @@ struct IGlobalSystemMediaTransportControlsSession;
 struct IGlobalSystemMediaTransportControlsSessionManager;
 struct IGlobalSystemMediaTransportControlsSessionMediaProperties;
 struct IGlobalSystemMediaTransportControlsSessionPlaybackInfo;
+struct IGlobalSystemMediaTransportControlsSessionTimelineProperties;
+// Windows.Storage.Streams, declared in storage_streams_abi.h.
+struct IRandomAccessStreamReference;
 
 // The event arguments carry nothing the bridge reads.
 struct ICurrentSessionChangedEventArgs : IInspectable {};
 struct ISessionsChangedEventArgs : IInspectable {};
 struct IPlaybackInfoChangedEventArgs : IInspectable {};
 struct IMediaPropertiesChangedEventArgs : IInspectable {};
+struct ITimelinePropertiesChangedEventArgs : IInspectable {};
 
 using ManagerOperation = IAsyncOperation<IGlobalSystemMediaTransportControlsSessionManager>;
 using MediaPropertiesOperation = IAsyncOperation<IGlobalSystemMediaTransportControlsSessionMediaProperties>;
@@ -136,6 +170,8 @@ using PlaybackInfoChangedHandler =
     ITypedEventHandler<IGlobalSystemMediaTransportControlsSession, IPlaybackInfoChangedEventArgs>;
 using MediaPropertiesChangedHandler =
     ITypedEventHandler<IGlobalSystemMediaTransportControlsSession, IMediaPropertiesChangedEventArgs>;
+using TimelinePropertiesChangedHandler =
+    ITypedEventHandler<IGlobalSystemMediaTransportControlsSession, ITimelinePropertiesChangedEventArgs>;
 using SessionList = IVectorView<IGlobalSystemMediaTransportControlsSession>;
 
 struct IGlobalSystemMediaTransportControlsSessionManagerStatics : IInspectable {
@@ -158,7 +194,8 @@ struct IGlobalSystemMediaTransportControlsSessionManager : IInspectable {
 struct IGlobalSystemMediaTransportControlsSession : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_SourceAppUserModelId(HSTRING* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryGetMediaPropertiesAsync(MediaPropertiesOperation** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetTimelineProperties(IInspectable** result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    GetTimelineProperties(IGlobalSystemMediaTransportControlsSessionTimelineProperties** result) = 0;
     virtual HRESULT STDMETHODCALLTYPE
     GetPlaybackInfo(IGlobalSystemMediaTransportControlsSessionPlaybackInfo** result) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryPlayAsync(IInspectable** operation) = 0;
@@ -176,7 +213,7 @@ struct IGlobalSystemMediaTransportControlsSession : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE TryChangePlaybackRateAsync(DOUBLE rate, IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryChangeShuffleActiveAsync(boolean active, IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryChangePlaybackPositionAsync(INT64 position, IInspectable** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_TimelinePropertiesChanged(IUnknown* handler,
+    virtual HRESULT STDMETHODCALLTYPE add_TimelinePropertiesChanged(TimelinePropertiesChangedHandler* handler,
                                                                     EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_TimelinePropertiesChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PlaybackInfoChanged(PlaybackInfoChangedHandler* handler,
@@ -197,7 +234,7 @@ struct IGlobalSystemMediaTransportControlsSessionMediaProperties : IInspectable 
     virtual HRESULT STDMETHODCALLTYPE get_Genres(IInspectable** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_AlbumTrackCount(INT32* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_PlaybackType(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Thumbnail(IInspectable** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Thumbnail(IRandomAccessStreamReference** value) = 0;
 };
 
 struct IGlobalSystemMediaTransportControlsSessionPlaybackInfo : IInspectable {
@@ -205,8 +242,19 @@ struct IGlobalSystemMediaTransportControlsSessionPlaybackInfo : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_PlaybackStatus(PlaybackStatus* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_PlaybackType(IInspectable** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_AutoRepeatMode(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_PlaybackRate(IInspectable** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PlaybackRate(IReference<DOUBLE>** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsShuffleActive(IInspectable** value) = 0;
+};
+
+// TimeSpan and DateTime, each one INT64 of 100 ns units (a DateTime's since
+// 1601-01-01 UTC), passed as that INT64.
+struct IGlobalSystemMediaTransportControlsSessionTimelineProperties : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_StartTime(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_EndTime(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_MinSeekTime(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_MaxSeekTime(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Position(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_LastUpdatedTime(INT64* value) = 0;
 };
 
 #pragma GCC diagnostic pop
@@ -226,6 +274,11 @@ inline constexpr GUID kIid<IGlobalSystemMediaTransportControlsSessionMediaProper
 template <>
 inline constexpr GUID
     kIid<IGlobalSystemMediaTransportControlsSessionPlaybackInfo> = GuidFromText("94b4b6cf-e8ba-51ad-87a7-c10ade106127");
+template <>
+inline constexpr GUID kIid<IGlobalSystemMediaTransportControlsSessionTimelineProperties> =
+    GuidFromText("ede34136-6f25-588d-8ecf-ea5b6735aaa5");
+template <>
+inline constexpr GUID kIid<ITimelinePropertiesChangedEventArgs> = GuidFromText("29033a2f-c923-5a77-bcaf-055ff415ad32");
 template <>
 inline constexpr GUID kIid<ICurrentSessionChangedEventArgs> = GuidFromText("6969cb39-0bfa-5fe0-8d73-09cc5e5408e1");
 template <>
@@ -256,6 +309,9 @@ inline constexpr std::string_view kRuntimeClassOf<IPlaybackInfoChangedEventArgs>
 template <>
 inline constexpr std::string_view kRuntimeClassOf<IMediaPropertiesChangedEventArgs> =
     "Windows.Media.Control.MediaPropertiesChangedEventArgs";
+template <>
+inline constexpr std::string_view kRuntimeClassOf<ITimelinePropertiesChangedEventArgs> =
+    "Windows.Media.Control.TimelinePropertiesChangedEventArgs";
 
 // The parameterized IIDs as the SDK's windows.media.control.h lists them: a
 // wrong class name, default interface or generic above fails here.
@@ -270,5 +326,7 @@ static_assert(SameGuid(kIid<SessionsChangedHandler>, GuidFromText("2e2a8630-dc8c
 static_assert(SameGuid(kIid<PlaybackInfoChangedHandler>, GuidFromText("2bdf1426-d41f-5896-897f-efc0b0fa7392")));
 static_assert(SameGuid(kIid<MediaPropertiesChangedHandler>, GuidFromText("0f2ce2b7-afa7-5ed0-8cb6-8c40cf9b3a5f")));
 static_assert(SameGuid(kIid<SessionList>, GuidFromText("9b2672da-5088-5a1d-acd9-a3fc5ef1cfa4")));
+static_assert(SameGuid(kIid<TimelinePropertiesChangedHandler>, GuidFromText("e8bf62af-fac1-5fff-9053-0bf191ae777e")));
+static_assert(SameGuid(kIid<IReference<DOUBLE>>, GuidFromText("2f2d6c29-5473-5f3e-92e7-96572bb990e2")));
 
 }  // namespace media_abi

@@ -1,8 +1,10 @@
-// The bridge's hand-made declarations of Windows.Media.Control against the
+// The bridge's hand-made declarations of Windows.Media.Control and of
+// Windows.Storage.Streams against the
 // table written apart from them: every method in its slot, every IID as the
 // platform's metadata has it. A method left out, put in twice, swapped with
 // its neighbour, or a destructor slot slipped in, shows here by name.
 #include "media_session_abi.h"
+#include "storage_streams_abi.h"
 #include "support/fake_media_session/fake_iid.h"
 #include "support/fake_media_session/media_session_table.h"
 
@@ -49,6 +51,7 @@ using Manager = IGlobalSystemMediaTransportControlsSessionManager;
 using Session = IGlobalSystemMediaTransportControlsSession;
 using Properties = IGlobalSystemMediaTransportControlsSessionMediaProperties;
 using Playback = IGlobalSystemMediaTransportControlsSessionPlaybackInfo;
+using Timeline = IGlobalSystemMediaTransportControlsSessionTimelineProperties;
 
 TEST(MediaSessionAbi, EveryMethodSitsInTheSlotOfTheTable)
 {
@@ -98,6 +101,33 @@ TEST(MediaSessionAbi, EveryMethodSitsInTheSlotOfTheTable)
          table::playback_info::kGetPlaybackStatus},
         {"PlaybackInfo::get_IsShuffleActive", SlotOf(&Playback::get_IsShuffleActive),
          table::playback_info::kGetIsShuffleActive},
+        {"PlaybackInfo::get_PlaybackRate", SlotOf(&Playback::get_PlaybackRate), table::playback_info::kGetPlaybackRate},
+        {"Timeline::get_StartTime", SlotOf(&Timeline::get_StartTime), table::timeline_properties::kGetStartTime},
+        {"Timeline::get_EndTime", SlotOf(&Timeline::get_EndTime), table::timeline_properties::kGetEndTime},
+        {"Timeline::get_MinSeekTime", SlotOf(&Timeline::get_MinSeekTime), table::timeline_properties::kGetMinSeekTime},
+        {"Timeline::get_MaxSeekTime", SlotOf(&Timeline::get_MaxSeekTime), table::timeline_properties::kGetMaxSeekTime},
+        {"Timeline::get_Position", SlotOf(&Timeline::get_Position), table::timeline_properties::kGetPosition},
+        {"Timeline::get_LastUpdatedTime", SlotOf(&Timeline::get_LastUpdatedTime),
+         table::timeline_properties::kGetLastUpdatedTime},
+        {"IReference::get_Value", SlotOf(&IReference<DOUBLE>::get_Value), table::reference::kGetValue},
+        {"IBuffer::get_Capacity", SlotOf(&IBuffer::get_Capacity), table::buffer::kGetCapacity},
+        {"IBuffer::get_Length", SlotOf(&IBuffer::get_Length), table::buffer::kGetLength},
+        {"IBuffer::put_Length", SlotOf(&IBuffer::put_Length), table::buffer::kPutLength},
+        {"IBufferFactory::Create", SlotOf(&IBufferFactory::Create), table::buffer_factory::kCreate},
+        {"IBufferByteAccess::Buffer", SlotOf(&IBufferByteAccess::Buffer), table::buffer_byte_access::kBuffer},
+        {"IRandomAccessStreamReference::OpenReadAsync", SlotOf(&IRandomAccessStreamReference::OpenReadAsync),
+         table::stream_reference::kOpenReadAsync},
+        {"IRandomAccessStream::get_Size", SlotOf(&IRandomAccessStream::get_Size), table::random_access_stream::kGetSize},
+        {"IRandomAccessStream::get_CanWrite", SlotOf(&IRandomAccessStream::get_CanWrite),
+         table::random_access_stream::kGetCanWrite},
+        {"IInputStream::ReadAsync", SlotOf(&IInputStream::ReadAsync), table::input_stream::kReadAsync},
+        {"IClosable::Close", SlotOf(&IClosable::Close), table::closable::kClose},
+        {"IAsyncOperationWithProgress::put_Completed", SlotOf(&ReadOperation::put_Completed),
+         table::async_operation_with_progress::kPutCompleted},
+        {"IAsyncOperationWithProgress::GetResults", SlotOf(&ReadOperation::GetResults),
+         table::async_operation_with_progress::kGetResults},
+        {"AsyncOperationWithProgressCompletedHandler::Invoke", SlotOf(&ReadCompletedHandler::Invoke),
+         table::delegate::kInvoke},
         {"IAsyncOperation::put_Completed", SlotOf(&ManagerOperation::put_Completed),
          table::async_operation::kPutCompleted},
         {"IAsyncOperation::GetResults", SlotOf(&MediaPropertiesOperation::GetResults),
@@ -157,6 +187,32 @@ TEST(MediaSessionAbi, EveryIidIsTheTables)
          ParseIid(table::kParameterized[table::kMediaPropertiesChangedHandler].sdkIid)},
         {table::kParameterized[table::kSessionVectorView].name, kIid<SessionList>,
          ParseIid(table::kParameterized[table::kSessionVectorView].sdkIid)},
+        {"TimelineProperties", kIid<Timeline>, ParseIid(table::timeline_properties::kIid)},
+        {"TimelinePropertiesChangedEventArgs", kIid<ITimelinePropertiesChangedEventArgs>,
+         ParseIid(table::timeline_properties_changed_args::kIid)},
+        {"IBuffer", kIid<IBuffer>, ParseIid(table::buffer::kIid)},
+        {"IBufferFactory", kIid<IBufferFactory>, ParseIid(table::buffer_factory::kIid)},
+        {"IBufferByteAccess", kIid<IBufferByteAccess>, ParseIid(table::buffer_byte_access::kIid)},
+        {"IRandomAccessStreamReference", kIid<IRandomAccessStreamReference>, ParseIid(table::stream_reference::kIid)},
+        {"IRandomAccessStreamWithContentType", kIid<IRandomAccessStreamWithContentType>,
+         ParseIid(table::stream_with_content_type::kIid)},
+        {"IRandomAccessStream", kIid<IRandomAccessStream>, ParseIid(table::random_access_stream::kIid)},
+        {"IInputStream", kIid<IInputStream>, ParseIid(table::input_stream::kIid)},
+        {"IClosable", kIid<IClosable>, ParseIid(table::closable::kIid)},
+        {"IAsyncInfo", kIidAsyncInfo, ParseIid(table::async_info::kIid)},
+        {table::kParameterized[table::kTimelinePropertiesChangedHandler].name, kIid<TimelinePropertiesChangedHandler>,
+         ParseIid(table::kParameterized[table::kTimelinePropertiesChangedHandler].sdkIid)},
+        {table::kParameterized[table::kDoubleReference].name, kIid<IReference<DOUBLE>>,
+         ParseIid(table::kParameterized[table::kDoubleReference].sdkIid)},
+        {table::kParameterized[table::kOpenReadOperation].name, kIid<OpenReadOperation>,
+         ParseIid(table::kParameterized[table::kOpenReadOperation].sdkIid)},
+        {table::kParameterized[table::kOpenReadCompletedHandler].name,
+         kIid<IAsyncOperationCompletedHandler<IRandomAccessStreamWithContentType>>,
+         ParseIid(table::kParameterized[table::kOpenReadCompletedHandler].sdkIid)},
+        {table::kParameterized[table::kReadOperation].name, kIid<ReadOperation>,
+         ParseIid(table::kParameterized[table::kReadOperation].sdkIid)},
+        {table::kParameterized[table::kReadCompletedHandler].name, kIid<ReadCompletedHandler>,
+         ParseIid(table::kParameterized[table::kReadCompletedHandler].sdkIid)},
     };
     for (const IidRow& row : rows) {
         EXPECT_FALSE(IsEqualGUID(row.table, GUID{})) << row.name << ": the table's IID does not parse";
