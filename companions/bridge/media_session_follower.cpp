@@ -1,5 +1,7 @@
 #include "media_session_follower.h"
 
+#include "extras_timeline.h"
+#include "media_timeline.h"
 #include "signaling_handlers.h"
 
 #include <algorithm>
@@ -22,20 +24,19 @@ IUnknown* IdentityOf(IUnknown* object)
     return identity;
 }
 
-// The app id contains the filter, letter case ignored as the file system
-// ignores it (ordinal, no locale).
-bool ContainsIgnoringCase(const std::wstring& text, const std::wstring& part)
+// Another reference to an object already held.
+template <typename Interface>
+ComRef<Interface> Share(Interface* object)
 {
-    if (part.size() > text.size()) {
-        return false;
-    }
-    const int partCount = static_cast<int>(part.size());
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-        if (CompareStringOrdinal(text.data() + at, partCount, part.data(), partCount, TRUE) == CSTR_EQUAL) {
-            return true;
-        }
-    }
-    return false;
+    object->AddRef();
+    return ComRef<Interface>::Adopt(object);
+}
+
+std::uint64_t NowUnixMs()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return UnixMsOfFileTime(static_cast<std::int64_t>(std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime));
 }
 
 template <typename Getter>
@@ -51,14 +52,20 @@ std::wstring ReadText(const WinRtFunctions& functions, Getter getter)
 }  // namespace
 
 MediaSessionFollower::MediaSessionFollower(const WinRtFunctions& functions, std::shared_ptr<MediaSignalInbox> inbox,
-                                           std::wstring appFilter, std::chrono::milliseconds settleWindow,
-                                           TrackReport report)
+                                           MediaSessionChoice choice, std::chrono::milliseconds settleWindow,
+                                           TrackReport report, CoverProblemReport coverProblems)
     : functions_(functions),
       inbox_(std::move(inbox)),
-      appFilter_(std::move(appFilter)),
+      choice_(std::move(choice)),
       settleWindow_(settleWindow),
       settleLimit_(std::max(settleWindow, kSettleLimit)),
-      report_(std::move(report))
+      report_(std::move(report)),
+      coverProblems_(std::move(coverProblems)),
+      thumbnails_(functions, [inbox = inbox_](std::uint64_t ticket, CoverOutcome outcome) {
+          MediaSignal signal{MediaSignal::Kind::CoverReady, 0, ticket};
+          signal.cover = std::make_shared<const CoverOutcome>(std::move(outcome));
+          inbox->Post(signal);
+      })
 {
 }
 
@@ -105,7 +112,15 @@ void MediaSessionFollower::Handle(const MediaSignal& signal)
         break;
     case Kind::PlaybackInfoChanged:
         if (Followed* followed = Find(signal.session)) {
+            // Players often move the timeline with a change of state.
             ReadPlayback(*followed);
+            ReadTimeline(*followed);
+            Changed();
+        }
+        break;
+    case Kind::TimelinePropertiesChanged:
+        // A player that keeps reporting where it is, on course, changes nothing.
+        if (Followed* followed = Find(signal.session); followed != nullptr && ReadTimeline(*followed)) {
             Changed();
         }
         break;
@@ -120,7 +135,11 @@ void MediaSessionFollower::Handle(const MediaSignal& signal)
             TakeProperties(*followed, signal);
         }
         break;
+    case Kind::CoverReady:
+        TakeCover(signal);
+        break;
     }
+    RequestCover();
 }
 
 void MediaSessionFollower::TakeManager(AsyncStatus status)
@@ -189,13 +208,17 @@ std::vector<MediaSessionFollower::Candidate> MediaSessionFollower::WantedSession
     const auto appOf = [this](Session* session) {
         return ReadText(functions_, [session](HSTRING* value) { return session->get_SourceAppUserModelId(value); });
     };
-    if (appFilter_.empty()) {
+    if (choice_.appFilter.empty()) {
         ComRef<Session> current;
-        if (SUCCEEDED(manager_->GetCurrentSession(current.Receive())) && current) {
-            std::wstring app = appOf(current.get());
-            wanted.push_back({std::move(current), std::move(app)});
+        if (FAILED(manager_->GetCurrentSession(current.Receive())) || !current) {
+            return wanted;
         }
-        return wanted;
+        std::wstring app = appOf(current.get());
+        if (!IsSkipped(app, choice_.skippedApps)) {
+            wanted.push_back({std::move(current), std::move(app)});
+            return wanted;
+        }
+        // Windows calls a skipped app's session current: the others count.
     }
     ComRef<SessionList> sessions;
     UINT32 count = 0;
@@ -208,14 +231,12 @@ std::vector<MediaSessionFollower::Candidate> MediaSessionFollower::WantedSession
             continue;
         }
         std::wstring app = appOf(session.get());
-        if (Wanted(app)) {
+        if (AppIdHolds(app, choice_.appFilter) && !IsSkipped(app, choice_.skippedApps)) {
             wanted.push_back({std::move(session), std::move(app)});
         }
     }
     return wanted;
 }
-
-bool MediaSessionFollower::Wanted(const std::wstring& app) const { return ContainsIgnoringCase(app, appFilter_); }
 
 void MediaSessionFollower::Follow(Candidate candidate)
 {
@@ -231,6 +252,13 @@ void MediaSessionFollower::Follow(Candidate candidate)
             followed.playbackToken = token;
         }
     }
+    if (auto handler = SignalingEventHandler<Session, ITimelinePropertiesChangedEventArgs>::Make(
+            inbox_, {Kind::TimelinePropertiesChanged, followed.key})) {
+        EventRegistrationToken token{};
+        if (SUCCEEDED(followed.session->add_TimelinePropertiesChanged(handler.get(), &token))) {
+            followed.timelineToken = token;
+        }
+    }
     if (auto handler = SignalingEventHandler<Session, IMediaPropertiesChangedEventArgs>::Make(
             inbox_, {Kind::MediaPropertiesChanged, followed.key})) {
         EventRegistrationToken token{};
@@ -239,6 +267,7 @@ void MediaSessionFollower::Follow(Candidate candidate)
         }
     }
     ReadPlayback(followed);
+    ReadTimeline(followed);
     Fetch(followed);
     followed_.push_back(std::move(followed));
 }
@@ -249,11 +278,17 @@ void MediaSessionFollower::Unfollow(Followed& followed)
         followed.session->remove_PlaybackInfoChanged(*followed.playbackToken);
         followed.playbackToken.reset();
     }
+    if (followed.timelineToken) {
+        followed.session->remove_TimelinePropertiesChanged(*followed.timelineToken);
+        followed.timelineToken.reset();
+    }
     if (followed.propertiesToken) {
         followed.session->remove_MediaPropertiesChanged(*followed.propertiesToken);
         followed.propertiesToken.reset();
     }
     followed.fetch.Reset();
+    followed.thumbnail.Reset();
+    followed.thumbnailIdentity = nullptr;
     followed.session.Reset();
 }
 
@@ -265,11 +300,55 @@ void MediaSessionFollower::ReadPlayback(Followed& followed)
         FAILED(info->get_PlaybackStatus(&status))) {
         status = PlaybackStatus::Closed;  // a session that cannot say has gone
     }
-    const bool wasPlaying = followed.state.status == PlaybackStatus::Playing;
-    if ((status == PlaybackStatus::Playing) != wasPlaying) {
-        followed.state.playedAt = ++playOrder_;
+    std::optional<double> rate;
+    ComRef<IReference<DOUBLE>> rateValue;
+    DOUBLE value = 0.0;
+    if (info && SUCCEEDED(info->get_PlaybackRate(rateValue.Receive())) && rateValue &&
+        SUCCEEDED(rateValue->get_Value(&value))) {
+        rate = value;
     }
-    followed.state.status = status;
+    SessionState& state = followed.state;
+    const bool wasPlaying = state.status == PlaybackStatus::Playing;
+    if ((status == PlaybackStatus::Playing) != wasPlaying) {
+        state.playedAt = ++playOrder_;
+    }
+    state.status = status;
+    const std::uint32_t ratePercent = RatePercentOf(rate);
+    if (ratePercent != state.ratePercent && state.timeline) {
+        // From now on at the new rate: where the track has come to so far
+        // is where it moved to at the old one.
+        const std::uint64_t now = NowUnixMs();
+        if (wasPlaying) {
+            state.timeline->positionMs = PositionAt(*state.timeline, now);
+        }
+        state.timeline->positionAtUnixMs = now;
+        state.timeline->ratePercent = ratePercent;
+    }
+    state.ratePercent = ratePercent;
+}
+
+// True when the timeline changed: a new one that is off the course of the
+// one held, or one that is now unknown.
+bool MediaSessionFollower::ReadTimeline(Followed& followed)
+{
+    ComRef<IGlobalSystemMediaTransportControlsSessionTimelineProperties> properties;
+    SessionTimeline read;
+    std::optional<ExtrasTimeline> timeline;
+    if (SUCCEEDED(followed.session->GetTimelineProperties(properties.Receive())) && properties &&
+        SUCCEEDED(properties->get_StartTime(&read.startTime)) && SUCCEEDED(properties->get_EndTime(&read.endTime)) &&
+        SUCCEEDED(properties->get_Position(&read.position)) &&
+        SUCCEEDED(properties->get_LastUpdatedTime(&read.lastUpdatedTime))) {
+        timeline = TimelineOf(read, followed.state.ratePercent);
+    }
+    std::optional<ExtrasTimeline>& held = followed.state.timeline;
+    if (timeline && held && OnCourse(*held, *timeline)) {
+        return false;
+    }
+    if (!timeline && !held) {
+        return false;
+    }
+    held = timeline;
+    return true;
 }
 
 // Only the newest fetch counts: the properties of an older one may be
@@ -300,16 +379,83 @@ void MediaSessionFollower::TakeProperties(Followed& followed, const MediaSignal&
     }
     followed.fetch.Reset();
     SessionState& state = followed.state;
+    const std::wstring title = std::move(state.title), artist = std::move(state.artist), album = std::move(state.album);
+    state.title.clear();
+    state.artist.clear();
+    state.album.clear();
+    ComRef<IRandomAccessStreamReference> thumbnail;
     if (properties) {
         IGlobalSystemMediaTransportControlsSessionMediaProperties* read = properties.get();
         state.title = ReadText(functions_, [read](HSTRING* value) { return read->get_Title(value); });
         state.artist = ReadText(functions_, [read](HSTRING* value) { return read->get_Artist(value); });
         state.album = ReadText(functions_, [read](HSTRING* value) { return read->get_AlbumTitle(value); });
+        if (FAILED(read->get_Thumbnail(thumbnail.Receive()))) {
+            thumbnail.Reset();
+        }
+    }
+    // Failed: what plays is not known, nor its cover.
+    TakeThumbnail(followed, std::move(thumbnail),
+                  state.title != title || state.artist != artist || state.album != album);
+    Changed();
+}
+
+// A track's cover is only ever read from a thumbnail taken with its own
+// texts: a new track starts with none, and keeps the one of its own while a
+// new thumbnail is read.
+void MediaSessionFollower::TakeThumbnail(Followed& followed, ComRef<IRandomAccessStreamReference> thumbnail,
+                                         bool trackChanged)
+{
+    IUnknown* identity = thumbnail ? IdentityOf(thumbnail.get()) : nullptr;
+    if (trackChanged) {
+        followed.state.cover.reset();
+        followed.coverProblemTold = false;
+    } else if (identity == followed.thumbnailIdentity) {
+        return;  // the same picture, read already or on its way
+    }
+    followed.thumbnail = std::move(thumbnail);
+    followed.thumbnailIdentity = identity;
+    followed.coverTicket = ++lastCoverTicket_;
+    followed.coverRead = !followed.thumbnail;
+    if (!followed.thumbnail) {
+        followed.state.cover.reset();
+    }
+}
+
+// Only the chosen session's thumbnail is read: a newer request gives up the
+// read of an older one, which is then read again once its session is
+// chosen again.
+void MediaSessionFollower::RequestCover()
+{
+    const Followed* chosen = Chosen();
+    if (chosen == nullptr || chosen->coverRead || !chosen->thumbnail || chosen->coverTicket == coverInFlight_) {
+        return;
+    }
+    coverInFlight_ = chosen->coverTicket;
+    thumbnails_.Read(Share(chosen->thumbnail.get()), coverInFlight_);
+}
+
+void MediaSessionFollower::TakeCover(const MediaSignal& signal)
+{
+    if (signal.generation == coverInFlight_) {
+        coverInFlight_ = 0;
+    }
+    const auto found = std::ranges::find(followed_, signal.generation, &Followed::coverTicket);
+    if (found == followed_.end() || found->coverRead || !signal.cover) {
+        return;  // read for a track or a picture gone since
+    }
+    Followed& followed = *found;
+    followed.coverRead = true;
+    const CoverOutcome& outcome = *signal.cover;
+    if (outcome) {
+        followed.state.cover = *outcome;
     } else {
-        // Failed: what plays is not known.
-        state.title.clear();
-        state.artist.clear();
-        state.album.clear();
+        followed.state.cover.reset();
+        if (!followed.coverProblemTold && coverProblems_) {
+            const SessionState& state = followed.state;
+            coverProblems_(BridgeTrack{true, state.title, state.artist, state.album, state.app, std::nullopt},
+                           outcome.error());
+        }
+        followed.coverProblemTold = true;
     }
     Changed();
 }
@@ -379,6 +525,7 @@ void MediaSessionFollower::Settle()
 
 void MediaSessionFollower::Release()
 {
+    thumbnails_.Stop();
     for (Followed& followed : followed_) {
         Unfollow(followed);
     }

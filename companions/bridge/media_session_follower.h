@@ -1,7 +1,7 @@
 // Follows the session manager on the bridge's own thread: the session
 // Windows calls current (or, with an app filter, every session whose app id
-// contains it), their playback status and media properties, and reports what
-// plays once the properties have settled.
+// contains it), their playback status and rate, timeline, media properties
+// and thumbnail, and reports what plays once the properties have settled.
 #pragma once
 
 #include "bridge_track.h"
@@ -9,6 +9,8 @@
 #include "media_session_abi.h"
 #include "media_signal_inbox.h"
 #include "session_choice.h"
+#include "storage_streams_abi.h"
+#include "thumbnail_reader.h"
 #include "winrt_functions.h"
 
 #include <chrono>
@@ -22,10 +24,22 @@
 // after the first change than this (or than a wider window).
 inline constexpr std::chrono::milliseconds kSettleLimit{250};
 
+// Which sessions the bridge follows.
+struct MediaSessionChoice {
+    // Empty: the session Windows calls current; else the sessions whose app
+    // id contains it (letter case ignored), the one that played last.
+    std::wstring appFilter{};
+    // Sessions of these apps (their id containing one, letter case ignored)
+    // are never followed. While Windows calls one of them current, the
+    // others are followed as with a filter: the one that played last.
+    std::vector<std::wstring> skippedApps{};
+};
+
 class MediaSessionFollower {
 public:
     MediaSessionFollower(const WinRtFunctions& functions, std::shared_ptr<MediaSignalInbox> inbox,
-                         std::wstring appFilter, std::chrono::milliseconds settleWindow, TrackReport report);
+                         MediaSessionChoice choice, std::chrono::milliseconds settleWindow, TrackReport report,
+                         CoverProblemReport coverProblems);
     MediaSessionFollower(const MediaSessionFollower&) = delete;
     MediaSessionFollower& operator=(const MediaSessionFollower&) = delete;
     ~MediaSessionFollower();
@@ -42,9 +56,17 @@ private:
         std::uint64_t key = 0;
         ComRef<Session> session;
         IUnknown* identity = nullptr;  // the session's COM identity, for as long as it is held
-        std::optional<EventRegistrationToken> playbackToken, propertiesToken;
+        std::optional<EventRegistrationToken> playbackToken, timelineToken, propertiesToken;
         ComRef<media_abi::MediaPropertiesOperation> fetch;  // the newest fetch, until it completes
         std::uint64_t fetchGeneration = 0;
+        // The thumbnail of the properties last taken, and the ticket of its
+        // read: a read that comes back under another ticket is of a track
+        // or a picture gone since.
+        ComRef<media_abi::IRandomAccessStreamReference> thumbnail;
+        IUnknown* thumbnailIdentity = nullptr;
+        std::uint64_t coverTicket = 0;
+        bool coverRead = true;           // nothing (more) to read for the thumbnail
+        bool coverProblemTold = false;  // of this track
         SessionState state;
     };
 
@@ -57,12 +79,16 @@ private:
     void TakeManager(AsyncStatus status);
     void Refresh();
     std::vector<Candidate> WantedSessions() const;
-    bool Wanted(const std::wstring& app) const;
     void Follow(Candidate candidate);
     void Unfollow(Followed& followed);
     void ReadPlayback(Followed& followed);
+    bool ReadTimeline(Followed& followed);
     void Fetch(Followed& followed);
     void TakeProperties(Followed& followed, const MediaSignal& signal);
+    void TakeThumbnail(Followed& followed, ComRef<media_abi::IRandomAccessStreamReference> thumbnail,
+                       bool trackChanged);
+    void RequestCover();
+    void TakeCover(const MediaSignal& signal);
     Followed* Find(std::uint64_t key);
     const Followed* Chosen() const;
 
@@ -73,10 +99,12 @@ private:
 
     const WinRtFunctions& functions_;
     const std::shared_ptr<MediaSignalInbox> inbox_;
-    const std::wstring appFilter_;
+    const MediaSessionChoice choice_;
     const std::chrono::milliseconds settleWindow_;
     const std::chrono::milliseconds settleLimit_;
     const TrackReport report_;
+    const CoverProblemReport coverProblems_;
+    ThumbnailReader thumbnails_;
 
     ComRef<media_abi::ManagerOperation> managerRequest_;
     ComRef<media_abi::IGlobalSystemMediaTransportControlsSessionManager> manager_;
@@ -84,6 +112,8 @@ private:
     std::vector<Followed> followed_;
     std::uint64_t lastKey_ = 0;
     std::uint64_t playOrder_ = 0;
+    std::uint64_t lastCoverTicket_ = 0;
+    std::uint64_t coverInFlight_ = 0;  // the ticket the reader reads, 0 for none
 
     bool unsettled_ = false;
     Clock::time_point firstChange_{}, lastChange_{};

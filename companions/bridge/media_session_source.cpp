@@ -17,8 +17,8 @@ using Statics = media_abi::IGlobalSystemMediaTransportControlsSessionManagerStat
 // The source's thread, in the multithreaded apartment: the manager's events
 // and completions arrive on threads of the runtime's, and no message loop is
 // needed for them.
-void Follow(std::promise<bool> available, std::shared_ptr<MediaSignalInbox> inbox, std::wstring appFilter,
-            std::chrono::milliseconds settleWindow, TrackReport report)
+void Follow(std::promise<bool> available, std::shared_ptr<MediaSignalInbox> inbox, MediaSessionChoice choice,
+            std::chrono::milliseconds settleWindow, TrackReport report, CoverProblemReport coverProblems)
 {
     const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
@@ -31,8 +31,8 @@ void Follow(std::promise<bool> available, std::shared_ptr<MediaSignalInbox> inbo
             statics;
         available.set_value(found);
         if (found) {
-            MediaSessionFollower follower(functions, std::move(inbox), std::move(appFilter), settleWindow,
-                                          std::move(report));
+            MediaSessionFollower follower(functions, std::move(inbox), std::move(choice), settleWindow,
+                                          std::move(report), std::move(coverProblems));
             follower.Run(std::move(statics));
         }
     }
@@ -47,13 +47,14 @@ MediaSessionSource::MediaSessionSource(std::chrono::milliseconds settleWindow) :
 
 MediaSessionSource::~MediaSessionSource() { Stop(); }
 
-bool MediaSessionSource::Start(std::wstring appFilter, TrackReport report)
+bool MediaSessionSource::Start(MediaSessionChoice choice, TrackReport report, CoverProblemReport coverProblems)
 {
     Stop();
     auto inbox = std::make_shared<MediaSignalInbox>();
     std::promise<bool> available;
     std::future<bool> answer = available.get_future();
-    worker_ = std::thread(Follow, std::move(available), inbox, std::move(appFilter), settleWindow_, std::move(report));
+    worker_ = std::thread(Follow, std::move(available), inbox, std::move(choice), settleWindow_, std::move(report),
+                          std::move(coverProblems));
     if (!answer.get()) {
         worker_.join();
         return false;

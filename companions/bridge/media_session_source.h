@@ -1,10 +1,11 @@
 // Windows' media session as a source of the bridge: what the player that
 // Windows calls current plays (or, with an app filter, the matching player
-// that played last), through the runtime class
+// that played last), with its timeline and cover, through the runtime class
 // Windows.Media.Control.GlobalSystemMediaTransportControlsSessionManager.
 #pragma once
 
 #include "bridge_track.h"
+#include "media_session_follower.h"
 #include "media_signal_inbox.h"
 
 #include <chrono>
@@ -26,13 +27,12 @@ public:
     MediaSessionSource& operator=(const MediaSessionSource&) = delete;
     ~MediaSessionSource();
 
-    // appFilter empty: the session Windows calls current; else the sessions
-    // whose app id contains it (letter case ignored), the one that played
-    // last. Returns false (and reports nothing) where the runtime class is
-    // missing. report is called on the source's own thread, first with the
-    // state at the start, then on every settled change, never twice in a row
-    // with the same track; it must not call Stop.
-    bool Start(std::wstring appFilter, TrackReport report);
+    // Follows the sessions the choice names. Returns false (and reports
+    // nothing) where the runtime class is missing. report is called on the
+    // source's own thread, first with the state at the start, then on every
+    // settled change, never twice in a row with the same track; it must not
+    // call Stop. coverProblems: a thumbnail that is no cover, once a track.
+    bool Start(MediaSessionChoice choice, TrackReport report, CoverProblemReport coverProblems = {});
 
     // Removes every handler and releases the runtime's objects; no report
     // comes after it returns.

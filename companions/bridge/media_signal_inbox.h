@@ -4,12 +4,15 @@
 // thread.
 #pragma once
 
+#include "bridge_track.h"
+
 #include <asyncinfo.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -18,14 +21,17 @@ struct MediaSignal {
         ManagerReady,  // RequestAsync has completed
         CurrentSessionChanged,
         SessionsChanged,
-        PlaybackInfoChanged,     // of session
-        MediaPropertiesChanged,  // of session
-        MediaPropertiesReady,    // the fetch number generation of session has completed
+        PlaybackInfoChanged,         // of session
+        TimelinePropertiesChanged,   // of session
+        MediaPropertiesChanged,      // of session
+        MediaPropertiesReady,        // the fetch number generation of session has completed
+        CoverReady,                  // the thumbnail of ticket generation has been read, into cover
     };
     Kind kind = Kind::ManagerReady;
     std::uint64_t session = 0;  // the follower's own number for a session
     std::uint64_t generation = 0;
     AsyncStatus status = AsyncStatus::Started;  // of a completed operation
+    std::shared_ptr<const CoverOutcome> cover{};
 };
 
 class MediaSignalInbox {

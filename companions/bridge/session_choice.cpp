@@ -1,8 +1,31 @@
 #include "session_choice.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <utility>
 
 using media_abi::PlaybackStatus;
+
+bool AppIdHolds(std::wstring_view appId, std::wstring_view part)
+{
+    if (part.size() > appId.size()) {
+        return false;
+    }
+    const int partCount = static_cast<int>(part.size());
+    for (std::size_t at = 0; at + part.size() <= appId.size(); ++at) {
+        if (CompareStringOrdinal(appId.data() + at, partCount, part.data(), partCount, TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsSkipped(std::wstring_view appId, const std::vector<std::wstring>& skippedApps)
+{
+    return std::ranges::any_of(skippedApps,
+                               [appId](const std::wstring& name) { return !name.empty() && AppIdHolds(appId, name); });
+}
 
 const SessionState* ChooseSession(const std::vector<const SessionState*>& sessions)
 {
@@ -28,7 +51,8 @@ std::optional<BridgeTrack> TrackOf(const SessionState* session)
         if (session->title.empty()) {
             return BridgeTrack{};
         }
-        return BridgeTrack{true, session->title, session->artist, session->album, session->app};
+        return BridgeTrack{true,          session->title, session->artist, session->album,
+                           session->app, TrackExtras{session->timeline, session->cover}};
     case PlaybackStatus::Opened:
     case PlaybackStatus::Changing:
         return std::nullopt;

@@ -12,8 +12,10 @@
 #include <memory>
 #include <new>
 
+// A delegate's COM side: it answers for its own interface, IUnknown and
+// IAgileObject, and is deleted with its last reference.
 template <typename Interface>
-class SignalingDelegate : public Interface {
+class AgileDelegate : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
@@ -42,11 +44,20 @@ public:
     }
 
 protected:
+    AgileDelegate() = default;
+    virtual ~AgileDelegate() = default;
+
+private:
+    std::atomic<ULONG> count_{1};
+};
+
+template <typename Interface>
+class SignalingDelegate : public AgileDelegate<Interface> {
+protected:
     SignalingDelegate(std::shared_ptr<MediaSignalInbox> inbox, const MediaSignal& signal)
         : inbox_(std::move(inbox)), signal_(signal)
     {
     }
-    virtual ~SignalingDelegate() = default;
 
     void Post(AsyncStatus status) const
     {
@@ -56,7 +67,6 @@ protected:
     }
 
 private:
-    std::atomic<ULONG> count_{1};
     const std::shared_ptr<MediaSignalInbox> inbox_;
     const MediaSignal signal_;
 };

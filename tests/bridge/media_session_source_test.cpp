@@ -3,10 +3,8 @@
 // driven as players and Windows would drive the real one. After every case
 // the source must have removed each handler it registered and released every
 // object of the fake, and the fake must have seen no misuse.
-#include "media_session_source.h"
-#include "support/fake_media_session/fake_player.h"
+#include "bridge/media_source_fixture.h"
 #include "support/thread_join.h"
-#include "support/track_recorder.h"
 
 #include <windows.h>
 
@@ -22,89 +20,8 @@ namespace {
 using fake_media::kStop;
 using fake_media::Player;
 using namespace std::chrono_literals;
+using namespace media_source_fixture;
 namespace playback = media_table::playback_info;
-
-inline constexpr auto kPatience = 10s;
-inline constexpr auto kPoll = 5ms;
-// For what must change nothing: long enough for the source to have reported
-// it several times over.
-inline constexpr auto kQuiet = 4 * kMediaSettleWindow;
-
-template <typename Condition>
-bool PollUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(kPoll);
-    }
-    return true;
-}
-
-struct Track {
-    const wchar_t* title;
-    const wchar_t* artist;
-    const wchar_t* album;
-};
-
-constexpr Track kHarbourLights{L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
-
-enum class Session { Current, Other };
-
-// The player's session shows the track and plays it; with Current it is
-// also the session Windows calls current.
-void Plays(Player& player, const Track& track, Session session)
-{
-    player.Show(track.title, track.artist, track.album);
-    player.Play();
-    if (session == Session::Current) {
-        player.MakeCurrent();
-    }
-}
-
-// A player of the app with a session of its own that plays the track.
-Player PlayingPlayer(const wchar_t* app, const Track& track, Session session)
-{
-    Player player(app);
-    Plays(player, track, session);
-    return player;
-}
-
-class MediaSessionSourceTest : public testing::Test {
-protected:
-    void SetUp() override { FakeMediaSession_Reset(); }
-
-    void TearDown() override
-    {
-        source_.reset();  // stops it
-        EXPECT_EQ(FakeMediaSession_RegisteredHandlers(), 0) << "handlers left registered after Stop";
-        const std::wstring problems = fake_media::Problems();
-        EXPECT_TRUE(problems.empty()) << "the fake saw:\n" << text::Narrow(problems);
-        FakeMediaSession_Reset();
-        // The fake's request thread may still be letting go of its operation.
-        EXPECT_TRUE(PollUntil([] { return FakeMediaSession_LiveObjects() == 0; }))
-            << FakeMediaSession_LiveObjects() << " objects of the fake still referenced after Stop";
-    }
-
-    void Start(std::wstring appFilter = {}, std::chrono::milliseconds settleWindow = kMediaSettleWindow)
-    {
-        source_.emplace(settleWindow);
-        ASSERT_TRUE(source_->Start(std::move(appFilter), reports_.Report()));
-    }
-
-    // Waits until the source has taken properties that were set since taken.
-    static void WaitForPropertiesTaken(long taken)
-    {
-        ASSERT_TRUE(PollUntil([taken] { return FakeMediaSession_PropertiesTaken() > taken; }))
-            << "the source did not read the changed properties";
-    }
-
-    fake_media::Registration registration_;
-    TrackRecorder reports_;
-    std::optional<MediaSessionSource> source_;
-};
 
 TEST_F(MediaSessionSourceTest, ReportsWhatTheCurrentSessionPlays)
 {
@@ -241,7 +158,7 @@ TEST_F(MediaSessionSourceTest, AppFilterChoosesAmongSessions)
 {
     Player browser = PlayingPlayer(L"Chrome", {L"A Video", L"A Channel", L""}, Session::Current);
     Player spotify = PlayingPlayer(L"Spotify.exe", kHarbourLights, Session::Other);
-    Start(L"SPOTIFY");
+    Start({L"SPOTIFY"});
     reports_.Expect({spotify.Playing()});
 
     browser.Show(L"Another Video", L"Another Channel", L"");

@@ -39,6 +39,28 @@ inline std::string Describe(const BridgeTrack& track)
         described += " from ";
         AppendField(described, track.app);
     }
+    if (!track.playing) {
+        return described;
+    }
+    if (!track.extras) {
+        described += ", no extras";
+        return described;
+    }
+    if (const auto& timeline = track.extras->timeline) {
+        described += ", ";
+        described += std::to_string(timeline->positionMs);
+        described += " of ";
+        described += std::to_string(timeline->durationMs);
+        described += " ms at ";
+        described += std::to_string(timeline->positionAtUnixMs);
+        described += " moving at ";
+        described += std::to_string(timeline->ratePercent);
+        described += '%';
+    }
+    if (const auto& cover = track.extras->cover) {
+        described += ", cover ";
+        described += text::Narrow(cover->hash);
+    }
     return described;
 }
 
