@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include "extras_publisher.h"
 #include "media_session_source.h"
 #include "messenger_source.h"
 #include "players_source.h"
@@ -9,6 +10,8 @@
 
 struct Bridge::Running {
     SessionGuard guard;
+    // Before the relay, so that the relay's thread has ended before they go.
+    ExtrasPublisher extras;
     TrackRelay relay;
     ProgramWindowWatch watch;
     MessengerSource messenger;
@@ -21,7 +24,7 @@ Bridge::Bridge() = default;
 
 Bridge::~Bridge() { Stop(); }
 
-bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems problems)
+bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems problems, CoverProblems coverProblems)
 {
     if (running_ != nullptr) {
         return true;
@@ -36,8 +39,13 @@ bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems p
         tell(Problem::AlreadyRunning);
         return false;
     }
-    running->relay.Start(std::move(announced));
     Running& parts = *running;
+    // The extras follow each track the relay takes, after its announcement.
+    parts.extras.Start();
+    parts.relay.Start(std::move(announced),
+                      [&parts](const BridgeTrack& track, const std::string& payload) {
+                          parts.extras.Publish(track, payload);
+                      });
     const auto from = [&parts](TrackOrigin::Source source) -> TrackReport {
         return [&parts, source](const BridgeTrack& track) { parts.relay.Report({source, 0}, track); };
     };
@@ -55,7 +63,8 @@ bool Bridge::Start(const BridgeOptions& options, Announced announced, Problems p
         }
         parts.relay.ProgramAppeared();
     });
-    if (options.media && !parts.media.Start(options.app, from(TrackOrigin::Source::Media))) {
+    if (options.media && !parts.media.Start({options.app, options.skippedApps}, from(TrackOrigin::Source::Media),
+                                            std::move(coverProblems))) {
         tell(Problem::MediaSessionUnavailable);
     }
     if (options.players) {
@@ -79,5 +88,6 @@ void Bridge::Stop()
     running_->players.Stop();
     running_->watch.Stop();
     running_->relay.Stop();
+    running_->extras.Stop();
     running_.reset();
 }

@@ -10,15 +10,29 @@
 #include "bridge_track.h"
 #include "players_source.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+// What the browsers' media sessions have their app ids hold, for skipping
+// them all: Chrome ("Chrome", "chrome.exe"), Edge ("MSEdge", "msedge.exe"),
+// Firefox ("firefox.exe", or the hash of its folder that it takes for an
+// app id, here the one of its default folder), Opera and Brave.
+inline constexpr std::array<std::wstring_view, 6> kBrowserAppIds{
+    L"chrome", L"msedge", L"firefox", L"308046B0AF4A39CB", L"opera", L"brave",
+};
 
 struct BridgeOptions {
     bool media = true;      // Windows' media session
     bool messenger = true;  // players announcing to a messenger-class window
     bool players = true;    // VLC, Winamp, AIMP, Kodi, Audacious: players_source.h
     std::wstring app;       // media session: follow the sessions whose app id holds this
+    // Media session: never the sessions whose app id holds one of these
+    // (letter case ignored), not even while Windows calls one current.
+    std::vector<std::wstring> skippedApps;
     PlayersSettings playersSettings;  // only tests change them
 };
 
@@ -30,6 +44,9 @@ public:
     };
     using Announced = std::function<void(const BridgeTrack&)>;  // after each announcement sent
     using Problems = std::function<void(Problem)>;
+    // A track's thumbnail that is no cover (over 8 MB, no picture, unread),
+    // once a track, on a thread of the bridge's; nothing stops for it.
+    using CoverProblems = CoverProblemReport;
 
     Bridge();
     Bridge(const Bridge&) = delete;
@@ -44,9 +61,13 @@ public:
     // Each change a source reports is sent to TrackBeacon, never the same
     // announcement twice in a row. While TrackBeacon does not run, the bridge
     // waits for it and announces the state of that moment once it appears;
-    // it never ends because TrackBeacon did.
-    bool Start(const BridgeOptions& options, Announced announced, Problems problems);
-    // No announcement after it returns.
+    // it never ends because TrackBeacon did. What the media session adds to
+    // a track (its app, timeline and cover) goes to the extras key and the
+    // cover file, for every reader to join; any other track, and a stop,
+    // clears them.
+    bool Start(const BridgeOptions& options, Announced announced, Problems problems,
+               CoverProblems coverProblems = {});
+    // No announcement after it returns; the extras are cleared.
     void Stop();
 
 private:

@@ -3,12 +3,13 @@
 #include "delivery.h"
 #include "track_payload.h"
 
-void TrackRelay::Start(Announced announced)
+void TrackRelay::Start(Announced announced, Current current)
 {
     if (thread_.joinable()) {
         return;
     }
     announced_ = std::move(announced);
+    passed_ = std::move(current);
     stopping_ = false;
     thread_ = std::thread([this] { Run(); });
 }
@@ -56,10 +57,14 @@ void TrackRelay::Run()
         std::string payload =
             track.playing ? TrackPlayPayload(track.title, track.artist, track.album) : TrackStopPayload();
         if (payload != told && DeliverPayload(payload) != DeliveryResult::NoWindow) {
-            told = std::move(payload);
+            told = payload;
             if (announced_) {
                 announced_(track);
             }
+        }
+        // After TrackBeacon has it: what it stores first, the rest follows.
+        if (passed_) {
+            passed_(track, payload);
         }
         lock.lock();
     }

@@ -10,18 +10,22 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 class TrackRelay {
 public:
     using Announced = std::function<void(const BridgeTrack&)>;  // called on the relay's thread
+    // The track of the moment after each change, with the payload that
+    // announces it (whether or not it went out); on the relay's thread.
+    using Current = std::function<void(const BridgeTrack& track, const std::string& payload)>;
 
     TrackRelay() = default;
     TrackRelay(const TrackRelay&) = delete;
     TrackRelay& operator=(const TrackRelay&) = delete;
     ~TrackRelay() { Stop(); }
 
-    void Start(Announced announced);
+    void Start(Announced announced, Current current = {});
     // What a source, or one player of it, heard; from any thread.
     void Report(TrackOrigin origin, const BridgeTrack& track);
     // A window of TrackBeacon was made.
@@ -33,6 +37,7 @@ private:
     void Run();
 
     Announced announced_;
+    Current passed_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable woken_;
