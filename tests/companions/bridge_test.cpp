@@ -448,6 +448,10 @@ TEST(Bridge, UsageErrorsSayWhatIsWrong)
         {L"--follow", L"--8bit"},
         {L"--quiet", L"stop"},
         {L"--app", L"spotify", L"stop"},
+        {L"--follow", L"--skip-app"},
+        {L"--follow", L"--skip-app", L""},
+        {L"--follow", L"--from", L"messenger", L"--skip-app", L"chrome"},
+        {L"--skip-app", L"chrome", L"stop"},
     };
     for (const auto& arguments : cases) {
         std::wstring line;

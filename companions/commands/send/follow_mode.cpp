@@ -3,6 +3,7 @@
 #include "announcement_line.h"
 #include "bridge.h"
 #include "console_stop.h"
+#include "cover_problem_text.h"
 #include "console_text.h"
 #include "media_session_source.h"
 #include "program_windows.h"
@@ -51,6 +52,7 @@ int FollowPlayers(const FollowRequest& request)
     options.messenger = request.messenger;
     options.players = request.players;
     options.app = request.app;
+    options.skippedApps = request.skippedApps;
     bool alreadyRunning = false;
     bool mediaMissing = false;
     Bridge bridge;
@@ -71,6 +73,10 @@ int FollowPlayers(const FollowRequest& request)
                 mediaMissing = true;
                 break;
             }
+        },
+        // The bridge tells each once a track; the track goes on without it.
+        [](const BridgeTrack& track, CoverProblem problem) {
+            WriteError(kMessagePrefix + CoverProblemText(track, problem) + L"\n");
         });
 
     int exitCode = send_exit::kSent;

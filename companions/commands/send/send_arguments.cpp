@@ -87,7 +87,7 @@ const CommandTable<SendWord>& SendTable()
         L"usage: trackbeacon-send [--8bit] play TITLE ARTIST ALBUM\n"
         L"       trackbeacon-send [--8bit] stop\n"
         L"       trackbeacon-send [--8bit] --raw TEXT\n"
-        L"       trackbeacon-send --follow [--from SOURCES] [--app TEXT] [--quiet]\n",
+        L"       trackbeacon-send --follow [--from SOURCES] [--app TEXT] [--skip-app NAME]... [--quiet]\n",
         L"Sends one announcement to TrackBeacon's window, as a media player does.",
         {
             {SendWord::Play, L"play", L"TITLE ARTIST ALBUM",
@@ -109,6 +109,9 @@ const CommandTable<SendWord>& SendTable()
              L"(players that announce to a messenger window) and players (VLC, Winamp, AIMP, Kodi, Audacious), "
              L"e.g. --from media,players"},
             {SendWord::App, L"--app", L"TEXT", L"follow the media sessions whose app id holds TEXT (e.g. spotify)"},
+            {SendWord::SkipApp, L"--skip-app", L"NAME",
+             L"never follow the media sessions whose app id holds NAME, letter case ignored, not even the one "
+             L"Windows calls current (e.g. chrome); may be given more than once"},
             {SendWord::Quiet, L"--quiet", L"", L"print no line per announcement"},
         },
         {
@@ -135,6 +138,7 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
     // Options of --follow, given before or after it.
     bool from = false;
     bool app = false;
+    bool skipApp = false;
     bool quiet = false;
     // The options come first; the first other word is the command.
     for (; index < arguments.size(); ++index) {
@@ -189,6 +193,13 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
             app = true;
             result.followRequest.app = arguments[++index];
             break;
+        case SendWord::SkipApp:
+            if (!hasValue || arguments[index + 1].empty()) {
+                return Problem<SendArguments>(NeedsValue(*word));
+            }
+            skipApp = true;
+            result.followRequest.skippedApps.push_back(arguments[++index]);
+            break;
         case SendWord::Quiet:
             quiet = true;
             result.followRequest.quiet = true;
@@ -212,15 +223,19 @@ SendArguments ParseSendArguments(const std::vector<std::wstring>& arguments)
             return Problem<SendArguments>(Name(SendWord::Follow) + L" sends no announcement of its own: no command, " +
                                           Name(SendWord::Raw) + L" or " + Name(SendWord::EightBit) + L" with it");
         }
-        if (app && !result.followRequest.media) {
-            return Problem<SendArguments>(Name(SendWord::App) + L" chooses among media sessions; " +
-                                          Name(SendWord::From) + L" without media follows none");
+        if ((app || skipApp) && !result.followRequest.media) {
+            return Problem<SendArguments>(Name(app ? SendWord::App : SendWord::SkipApp) +
+                                          L" chooses among media sessions; " + Name(SendWord::From) +
+                                          L" without media follows none");
         }
         result.valid = true;
         return result;
     }
-    if (from || app || quiet) {
-        const SendWord given = from ? SendWord::From : app ? SendWord::App : SendWord::Quiet;
+    if (from || app || skipApp || quiet) {
+        const SendWord given = from      ? SendWord::From
+                               : app     ? SendWord::App
+                               : skipApp ? SendWord::SkipApp
+                                         : SendWord::Quiet;
         return Problem<SendArguments>(Name(given) + L" needs " + Name(SendWord::Follow));
     }
     if (raw) {

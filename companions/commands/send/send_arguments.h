@@ -25,6 +25,9 @@ struct FollowRequest {
     bool messenger = true;  // players announcing to a messenger-class window
     bool players = true;    // VLC, Winamp, AIMP, Kodi, Audacious, read from their windows and Kodi's JSON-RPC
     std::wstring app;       // --app: the media sessions whose app id holds this
+    // --skip-app, each time given: never the media sessions whose app id
+    // holds one of these.
+    std::vector<std::wstring> skippedApps;
     bool quiet = false;     // no line per announcement
 };
 
@@ -37,7 +40,7 @@ struct SendArguments {
     FollowRequest followRequest;
 };
 
-enum class SendWord { Play, Stop, Raw, EightBit, Follow, From, App, Quiet };
+enum class SendWord { Play, Stop, Raw, EightBit, Follow, From, App, SkipApp, Quiet };
 
 namespace send_exit {
 inline constexpr int kSent = 0;  // also --follow ended by Ctrl+C
