@@ -132,12 +132,14 @@ TEST(BridgeExtras, FollowTheTrackThatTrackBeaconStores)
         const UniqueHandle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         ASSERT_TRUE(key && changed && ArmExtrasKey(key.get(), changed.get()));
         const long taken = FakeMediaSession_TimelinesTaken();
-        player.SetTimeline(TimelineAt(66 * kSecond, kNewYear + kSecond));
+        // Three seconds on, three seconds further: more than the tolerance
+        // away from a position that stood still.
+        player.SetTimeline(TimelineAt(68 * kSecond, kNewYear + 3 * kSecond));
         process::PollFor([taken] { return FakeMediaSession_TimelinesTaken() > taken; },
                          "the bridge did not read the timeline");
         EXPECT_EQ(WaitForSingleObject(changed.get(), kQuietMs), static_cast<DWORD>(WAIT_TIMEOUT))
             << "a position on course was written";
-        player.SetTimeline(TimelineAt(200 * kSecond, kNewYear + 2 * kSecond));
+        player.SetTimeline(TimelineAt(200 * kSecond, kNewYear + 4 * kSecond));
         const ExtrasRead seeked = WaitForExtras(
             [](const ExtrasRead& read) { return read.timeline && read.timeline->positionMs == 195'000; },
             "the seek was not written");
