@@ -5,8 +5,9 @@
 # announcement (callgrind) on the host, peak heap of one parse in both, and
 # the status server (trackbeacon-status --serve) beside a floor server, the
 # bridge (trackbeacon-send --follow) beside TrackBeacon, the bridge's players
-# source beside its media session source, and the Discord presence against a
-# stand-in Discord.
+# source beside its media session source, the Discord presence against a
+# stand-in Discord, and the media session's extras (a cover to cover.png beside
+# a bare write, the bridge's idle CPU while a timeline is reported).
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -31,7 +32,7 @@ cmake --build "$host_dir" -j "$jobs" --target parser_throughput parser_heap pars
 hold_lock "$windows_dir" -x
 cmake --preset windows >/dev/null
 cmake --build "$windows_dir" -j "$jobs" --target latency_bench footprint_bench parser_heap parser_throughput_wine \
-    serve_bench tracklist_bench tray_bench bridge_bench discord_bench players_bench
+    serve_bench tracklist_bench tray_bench bridge_bench discord_bench players_bench extras_bench
 # Held (shared) until the benchmarks end: nobody rebuilds the exes they run.
 hold_lock "$windows_dir" -s
 
@@ -63,7 +64,7 @@ wine_log=$log_dir/wine.log
 collect wine scripts/wine-env.sh --fresh bash -c '
     set -e
     for bench in latency_bench footprint_bench parser_heap parser_throughput_wine serve_bench tracklist_bench tray_bench bridge_bench \
-        discord_bench players_bench; do
+        discord_bench players_bench extras_bench; do
         echo "== $bench"
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
@@ -111,6 +112,11 @@ if [ -z "$smoke" ]; then
         echo "sources, the tests' stand-ins beside it. A media-session change waits out the source's 150 ms"
         echo "settle window (players set title, artist and status in separate steps); a player's change is read"
         echo "when its hook or notice says so, with nothing to settle. Idle CPU is the whole process's."
+        echo
+        echo "Media extras (11): the bridge in extras_bench.exe with the media session's source alone and the"
+        echo "tests' stand-in. A cover is timed from the thumbnail's read to cover.png replaced; the replace"
+        echo "writes a temporary file, flushes it and moves it over the old one. Idle CPU is the whole"
+        echo "process's, the stand-in's reports of the position included."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"

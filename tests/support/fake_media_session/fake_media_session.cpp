@@ -644,17 +644,20 @@ Properties PropertiesOf(const FakeMediaProperties& properties)
     return set;
 }
 
-// A new thumbnail object of the bytes (copied); none for null.
+// A new thumbnail object of the bytes (copied), with one reference.
+FakeObject* MadeThumbnail(const FakeThumbnail& thumbnail)
+{
+    auto bytes = std::make_shared<ThumbnailBytes>();
+    bytes->bytes.assign(thumbnail.bytes, thumbnail.bytes + thumbnail.byteCount);
+    bytes->latencyMs = thumbnail.latencyMs;
+    bytes->sizeTold = thumbnail.sizeTold != 0;
+    return MakeThumbnail(std::move(bytes));
+}
+
+// The same, held; none for null.
 HeldObject ThumbnailOf(const FakeThumbnail* thumbnail)
 {
-    if (thumbnail == nullptr) {
-        return {};
-    }
-    auto bytes = std::make_shared<ThumbnailBytes>();
-    bytes->bytes.assign(thumbnail->bytes, thumbnail->bytes + thumbnail->byteCount);
-    bytes->latencyMs = thumbnail->latencyMs;
-    bytes->sizeTold = thumbnail->sizeTold != 0;
-    return HeldObject::Adopt(MakeThumbnail(std::move(bytes)));
+    return thumbnail == nullptr ? HeldObject() : HeldObject::Adopt(MadeThumbnail(*thumbnail));
 }
 
 }  // namespace
@@ -810,6 +813,11 @@ FAKE_MEDIA_SESSION_API long FakeMediaSession_PropertiesTaken() { return TheRunti
 FAKE_MEDIA_SESSION_API long FakeMediaSession_TimelinesTaken() { return TheRuntime().timelinesTaken.load(); }
 
 FAKE_MEDIA_SESSION_API long FakeMediaSession_ThumbnailBytesServed() { return ThumbnailBytesServed(); }
+
+FAKE_MEDIA_SESSION_API void* FakeMediaSession_MakeThumbnail(const FakeThumbnail* thumbnail)
+{
+    return MadeThumbnail(*thumbnail)->Pointer();
+}
 
 FAKE_MEDIA_SESSION_API long FakeMediaSession_Activations() { return TheRuntime().activations.load(); }
 

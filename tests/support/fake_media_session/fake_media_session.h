@@ -95,6 +95,10 @@ FAKE_MEDIA_SESSION_API void FakeMediaSession_SetThumbnail(int session, const Fak
 FAKE_MEDIA_SESSION_API void FakeMediaSession_SetTrack(int session, const FakeMediaProperties* properties,
                                                       const FakeThumbnail* thumbnail);
 
+// A thumbnail of no session: its IRandomAccessStreamReference, with one
+// reference for the caller (a benchmark reads it as the bridge would).
+FAKE_MEDIA_SESSION_API void* FakeMediaSession_MakeThumbnail(const FakeThumbnail* thumbnail);
+
 // Objects of the fake that are alive, and delegates registered for events.
 FAKE_MEDIA_SESSION_API long FakeMediaSession_LiveObjects();
 FAKE_MEDIA_SESSION_API long FakeMediaSession_RegisteredHandlers();
