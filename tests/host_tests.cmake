@@ -6,8 +6,10 @@ trackbeacon_test(allocation_failure_test allocation_failure_test.cpp)
 # at once: the parts of companions/bridge that are free of the platform.
 include(${PROJECT_SOURCE_DIR}/companions/bridge/players/players_reading.cmake)
 add_library(players_reading STATIC ${TRACKBEACON_PLAYERS_READING})
+# companions/extras: a track's extras, which a bridge track carries.
 target_include_directories(players_reading PUBLIC
-    ${PROJECT_SOURCE_DIR}/companions/bridge ${PROJECT_SOURCE_DIR}/companions/bridge/players)
+    ${PROJECT_SOURCE_DIR}/companions/bridge ${PROJECT_SOURCE_DIR}/companions/bridge/players
+    ${PROJECT_SOURCE_DIR}/companions/extras)
 target_link_libraries(players_reading PUBLIC nlohmann_json_headers)
 trackbeacon_warnings(players_reading)
 trackbeacon_test(players_reading_test bridge/players_reading_test.cpp)
@@ -33,7 +35,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         ${PROJECT_SOURCE_DIR}/companions/bridge/messenger_reading.cpp)
     target_link_libraries(messenger_fuzzer PRIVATE intake_fuzzing)
     target_include_directories(messenger_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/companions/bridge
-        ${PROJECT_SOURCE_DIR}/companions/text)
+        ${PROJECT_SOURCE_DIR}/companions/extras ${PROJECT_SOURCE_DIR}/companions/text)
     target_compile_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(messenger_fuzzer PRIVATE -fsanitize=fuzzer)
     trackbeacon_warnings(messenger_fuzzer)

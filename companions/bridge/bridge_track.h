@@ -1,10 +1,9 @@
 // What a source of the bridge heard, in the player's own words.
 #pragma once
 
-#include "cover_image.h"
+#include "cover_problem.h"
 #include "extras_contract.h"
 
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,9 +20,6 @@ struct BridgeTrack {
 
 // May be called on any thread.
 using TrackReport = std::function<void(const BridgeTrack&)>;
-
-// A player's thumbnail made into a cover, or why it is none.
-using CoverOutcome = std::expected<CoverPicture, CoverProblem>;
 
 // A track's thumbnail that is no cover; told once per track, on any thread.
 using CoverProblemReport = std::function<void(const BridgeTrack& track, CoverProblem problem)>;

@@ -4,6 +4,9 @@
 // a side, and encoded as PNG. COM must be initialised on the calling thread.
 #pragma once
 
+#include "cover_problem.h"
+#include "extras_contract.h"
+
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -16,13 +19,6 @@ inline constexpr std::size_t kMaxThumbnailByteCount = 8 * 1024 * 1024;
 inline constexpr std::uint32_t kMaxDecodedSidePixels = 8192;
 inline constexpr std::uint32_t kMaxCoverSidePixels = 1024;
 
-enum class CoverProblem {
-    TooLarge,    // more than kMaxThumbnailByteCount, or a picture past kMaxDecodedSidePixels
-    NotAnImage,  // nothing that decodes
-    NoImaging,   // the imaging component cannot be had, or failed while encoding
-    Unreadable,  // the thumbnail's stream failed, or did not come whole in time
-};
-
 struct Cover {
     std::vector<std::uint8_t> png;
     std::uint32_t widthPixels = 0;
@@ -34,3 +30,6 @@ std::expected<Cover, CoverProblem> MakeCover(std::span<const std::uint8_t> thumb
 
 // A 1 x 1 transparent PNG: what the cover file holds while there is none.
 std::expected<std::vector<std::uint8_t>, CoverProblem> TransparentPng();
+
+// A player's thumbnail made into a cover, or why it is none.
+using CoverOutcome = std::expected<CoverPicture, CoverProblem>;

@@ -1,5 +1,7 @@
 #include "cover_problem_text.h"
 
+#include "cover_image.h"
+
 namespace {
 
 constexpr std::size_t kBytesPerMegabyte = 1024 * 1024;

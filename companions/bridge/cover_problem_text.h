@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bridge_track.h"
-#include "cover_image.h"
+#include "cover_problem.h"
 
 #include <string>
 

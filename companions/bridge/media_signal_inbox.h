@@ -4,7 +4,7 @@
 // thread.
 #pragma once
 
-#include "bridge_track.h"
+#include "cover_image.h"
 
 #include <asyncinfo.h>
 

@@ -5,8 +5,8 @@
 // bound tells a thumbnail too large).
 #pragma once
 
-#include "bridge_track.h"
 #include "com_ref.h"
+#include "cover_image.h"
 #include "storage_streams_abi.h"
 #include "winrt_functions.h"
 
