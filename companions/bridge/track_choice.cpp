@@ -49,5 +49,16 @@ std::optional<BridgeTrack> TrackChoice::Chosen() const
             chosen = &heard;
         }
     }
-    return chosen == nullptr ? BridgeTrack{} : chosen->track;
+    if (chosen == nullptr) {
+        return BridgeTrack{};
+    }
+    BridgeTrack track = chosen->track;
+    // What the media session adds to the track goes with it whichever
+    // route's words are announced.
+    for (const auto& [origin, heard] : playing_) {
+        if (!track.extras && heard.track.extras && SameTrack(heard.track, track)) {
+            track.extras = heard.track.extras;
+        }
+    }
+    return track;
 }

@@ -9,6 +9,8 @@
 //   is the same track when title and artist are equal and the albums are
 //   equal or one is missing (a window title carries none). It then counts
 //   from when the first report of it came, and the first one's words stay.
+//   Its extras (the media session's timeline and cover) are those of any
+//   report of it that has them.
 // - So a player heard by two routes at once (VLC in a window title and, with
 //   a plugin, in the media session) is announced once. When one of the two
 //   moves on from the track (a pause the title cannot show), the other's

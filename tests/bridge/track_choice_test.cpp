@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,13 @@ const BridgeTrack kTitleY = Play(L"Tidewater", L"The Lamplighters", L"", L"vlc.e
 const BridgeTrack kSessionY = Play(L"Tidewater", L"The Lamplighters", L"Signals at Night", L"vlc.exe");
 const BridgeTrack kSpotify = Play(L"Northern Road", L"Aster Vale", L"Compass", L"Spotify.exe");
 const BridgeTrack kWinampTrack = Play(L"Slow Tide", L"Marram", L"", L"winamp.exe");
+
+// The track with the media session's timeline at a position.
+BridgeTrack WithTimeline(BridgeTrack track, std::uint64_t positionMs)
+{
+    track.extras = TrackExtras{ExtrasTimeline{241'000, positionMs, 1'767'225'600'000, 100}, std::nullopt};
+    return track;
+}
 
 struct Step {
     TrackOrigin origin;
@@ -70,6 +78,11 @@ const ChoiceCase kCases[] = {
       {kMedia, kStop, kStop}}},
     {"an echo does not outrank a track that began after the one it echoes",
      {{kVlc, kTitleX, kTitleX}, {kWinamp, kWinampTrack, kWinampTrack}, {kMedia, kSessionX, kWinampTrack}}},
+    {"the media session's extras go with the first words of the track, and follow a seek",
+     {{kVlc, kTitleX, kTitleX},
+      {kMedia, WithTimeline(kSessionX, 60'000), WithTimeline(kTitleX, 60'000)},
+      {kMedia, WithTimeline(kSessionX, 195'000), WithTimeline(kTitleX, 195'000)},
+      {kMedia, kStop, kStop}}},
     {"a source that adds the album to its own track is heard",
      {{kMedia, kTitleX, kTitleX}, {kMedia, kSessionX, kSessionX}}},
     {"two albums are two tracks", {{kMedia, kSessionX, kSessionX},
