@@ -4,9 +4,11 @@
 // cover of the thumbnail, read off the source's thread, never with another
 // track's text, and no cover (told once) for a thumbnail that is none; and
 // the sessions of skipped apps, never followed.
+#include "bridge.h"
 #include "bridge/media_source_fixture.h"
 #include "cover_file.h"
 #include "media_timeline.h"
+#include "session_choice.h"
 #include "support/image_files.h"
 #include "support/thumbnail_pixels.h"
 
@@ -370,6 +372,35 @@ TEST_F(MediaExtrasTest, SkippedAppsAreNeverFollowed)
     reports_.Expect({spotify.Playing(), kStop});
     spotify.GoAway();
     reports_.ExpectQuietFor(kQuiet);
+}
+
+// The browsers' list skips each browser by the app ids its sessions have,
+// and no player's.
+TEST(BrowserAppIds, SkipEveryBrowserAndNoPlayer)
+{
+    const std::vector<std::wstring> browsers(kBrowserAppIds.begin(), kBrowserAppIds.end());
+    const struct {
+        const wchar_t* appId;
+        bool skipped;
+    } cases[] = {
+        {L"Chrome", true},
+        {L"chrome.exe", true},
+        {L"MSEdge", true},
+        {L"msedge.exe", true},
+        {L"308046B0AF4A39CB", true},
+        {L"firefox.exe", true},
+        {L"opera.exe", true},
+        {L"Brave", true},
+        {L"brave.exe", true},
+        {L"Spotify.exe", false},
+        {L"SpotifyAB.SpotifyMusic_zpdnekdrzrea0!Spotify", false},
+        {L"Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic", false},
+        {L"foobar2000.exe", false},
+        {L"vlc.exe", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(::IsSkipped(row.appId, browsers), row.skipped) << text::Narrow(row.appId);
+    }
 }
 
 TEST_F(MediaExtrasTest, ASkippedAppIsSkippedUnderAnAppFilterToo)
