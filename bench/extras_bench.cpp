@@ -6,8 +6,9 @@
 //   interleaved round by round;
 // - the bridge's CPU over a quiet time while a track plays with its timeline
 //   and cover, first with nothing reported, then with the player reporting
-//   its position every second on course, and how often the extras key was
-//   written meanwhile (it should not be).
+//   its position every second on course, beside the same reports with no
+//   bridge following them; and how often the extras key was written
+//   meanwhile (it should not be).
 //
 // The bridge runs in this process with the media session's source alone, as
 // trackbeacon-send --follow --from media runs it; TrackBeacon runs beside it.
@@ -186,23 +187,25 @@ FakeTimeline TimelineNow(long long startedAt)
 }
 
 struct IdleFigures {
-    double quietCpuMs = 0;
-    double reportingCpuMs = 0;
-    int writes = 0;  // of the extras key while the position kept pace
+    double quietCpuMs = 0;      // the bridge, nothing reported
+    double reportingCpuMs = 0;  // the bridge, the position reported every second
+    double floorCpuMs = 0;      // no bridge, the position reported every second
+    int writes = 0;             // of the extras key while the position kept pace
     int reports = 0;
     bool started = false;
 };
 
-// The whole process's CPU over idleMs; each kReportEveryMs the player
-// reports its place when report is set, and each change of the extras key
-// meanwhile is counted.
+// The whole process's CPU over idleMs, counting each change of the extras
+// key; with report, the player reports its place each kReportEveryMs (else
+// this thread sleeps throughout).
 double CpuOver(DWORD idleMs, bool report, int session, long long startedAt, HKEY extras, HANDLE changed,
                IdleFigures& figures)
 {
     const double before = CpuMilliseconds(GetCurrentProcess());
     const ULONGLONG end = GetTickCount64() + idleMs;
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        const auto waitMs = static_cast<DWORD>(std::min<ULONGLONG>(end - now, kReportEveryMs));
+        const ULONGLONG leftMs = end - now;
+        const auto waitMs = static_cast<DWORD>(report ? std::min<ULONGLONG>(leftMs, kReportEveryMs) : leftMs);
         if (WaitForSingleObject(changed, waitMs) == WAIT_OBJECT_0) {
             ++figures.writes;
             RegNotifyChangeKeyValue(extras, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE);
@@ -229,30 +232,34 @@ IdleFigures MeasureIdle(const Settings& settings, const std::vector<std::uint8_t
     FakeMediaSession_SetCurrent(session);
     FakeMediaSession_SetPlayback(session, media_table::playback_info::kPlaying);
 
-    BridgeOptions options;
-    options.messenger = false;
-    options.players = false;
-    Bridge bridge;
-    const HANDLE announced = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!bridge.Start(options, [announced](const BridgeTrack&) { SetEvent(announced); }, nullptr) ||
-        WaitForSingleObject(announced, kWindowTimeoutMs) != WAIT_OBJECT_0) {
-        CloseHandle(announced);
-        return figures;
-    }
-    figures.started = true;
-    Sleep(kStartSettleMs);
     HKEY extras = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kExtrasKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_NOTIFY,
                     nullptr, &extras, nullptr);
     const HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    RegNotifyChangeKeyValue(extras, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE);
-    figures.quietCpuMs = CpuOver(settings.idleMs, false, session, startedAt, extras, changed, figures);
-    figures.writes = 0;
-    figures.reportingCpuMs = CpuOver(settings.idleMs, true, session, startedAt, extras, changed, figures);
-    bridge.Stop();
+    const HANDLE announced = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BridgeOptions options;
+    options.messenger = false;
+    options.players = false;
+    {
+        Bridge bridge;
+        if (bridge.Start(options, [announced](const BridgeTrack&) { SetEvent(announced); }, nullptr) &&
+            WaitForSingleObject(announced, kWindowTimeoutMs) == WAIT_OBJECT_0) {
+            figures.started = true;
+            Sleep(kStartSettleMs);
+            RegNotifyChangeKeyValue(extras, FALSE, REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE);
+            figures.quietCpuMs = CpuOver(settings.idleMs, false, session, startedAt, extras, changed, figures);
+            figures.reportingCpuMs = CpuOver(settings.idleMs, true, session, startedAt, extras, changed, figures);
+        }
+    }
+    if (figures.started) {
+        // The same reports with nobody following them: what the stand-in and
+        // this thread cost of the figure above.
+        IdleFigures unfollowed;
+        figures.floorCpuMs = CpuOver(settings.idleMs, true, session, startedAt, extras, changed, unfollowed);
+    }
+    CloseHandle(announced);
     CloseHandle(changed);
     RegCloseKey(extras);
-    CloseHandle(announced);
     FakeMediaSession_RemoveSession(session);
     return figures;
 }
@@ -317,9 +324,11 @@ int wmain(int argc, wchar_t** argv)
               Fixed(idle.quietCpuMs, 1) + " ms", noTick, Verdict(idle.quietCpuMs >= 0.0 && idle.quietCpuMs < kTickMs));
     ReportRow(kBenchmark,
               "bridge idle CPU, the same with its position reported every second on course (" +
-                  std::to_string(idle.reports) + " reports)" + over,
+                  std::to_string(idle.reports) + " reports, the stand-in's and this thread's share included)" + over,
               Fixed(idle.reportingCpuMs, 1) + " ms", noTick,
               Verdict(idle.reportingCpuMs >= 0.0 && idle.reportingCpuMs < kTickMs));
+    ReportRow(kBenchmark, "the same reports with no bridge following them (the floor)" + over,
+              Fixed(idle.floorCpuMs, 1) + " ms", "", "");
     ReportRow(kBenchmark, "extras key writes while the position kept pace", std::to_string(idle.writes), "0",
               Verdict(idle.writes == 0));
     return 0;
