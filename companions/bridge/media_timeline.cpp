@@ -18,9 +18,9 @@ std::optional<ExtrasTimeline> TimelineOf(const SessionTimeline& timeline, std::u
     }
     ExtrasTimeline converted;
     converted.durationMs = durationMs;
-    converted.positionMs = timeline.position <= timeline.startTime
-                               ? 0
-                               : std::min(ticksBetween(timeline.startTime, timeline.position) / kTicksPerMs, durationMs);
+    const std::uint64_t positionMs =
+        timeline.position <= timeline.startTime ? 0 : ticksBetween(timeline.startTime, timeline.position) / kTicksPerMs;
+    converted.positionMs = std::min(positionMs, durationMs);
     converted.positionAtUnixMs = UnixMsOfFileTime(timeline.lastUpdatedTime);
     converted.ratePercent = ratePercent;
     return converted;

@@ -188,9 +188,8 @@ std::expected<std::vector<std::uint8_t>, ReadEnd> ReadThumbnail(IRandomAccessStr
     if (factory == nullptr || FAILED(thumbnail.OpenReadAsync(opening.Receive())) || !opening) {
         return std::unexpected(ReadEnd::Unreadable);
     }
-    auto stream =
-        read.Await<IAsyncOperationCompletedHandler<IRandomAccessStreamWithContentType>, IRandomAccessStreamWithContentType>(
-            *opening.get());
+    using OpenedHandler = IAsyncOperationCompletedHandler<IRandomAccessStreamWithContentType>;
+    auto stream = read.Await<OpenedHandler, IRandomAccessStreamWithContentType>(*opening.get());
     opening.Reset();
     if (!stream) {
         return std::unexpected(stream.error());

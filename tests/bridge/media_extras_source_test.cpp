@@ -95,7 +95,8 @@ TEST_F(MediaExtrasTest, TimelinesAreReportedAtTheirRateOrAsUnknown)
         std::optional<double> rate;
         std::optional<ExtrasTimeline> reported;
     } steps[] = {
-        {"65 s in, at normal speed", TimelineAt(65 * kSecond, kNewYear), std::nullopt, Expected(60'000, kNewYearUnixMs)},
+        {"65 s in, at normal speed", TimelineAt(65 * kSecond, kNewYear), std::nullopt,
+         Expected(60'000, kNewYearUnixMs)},
         {"no last-updated time", TimelineAt(70 * kSecond, 0), std::nullopt, std::nullopt},
         {"80 s in", TimelineAt(80 * kSecond, kNewYear + 80 * kSecond), std::nullopt,
          Expected(75'000, kNewYearUnixMs + 80'000)},
@@ -144,7 +145,8 @@ TEST_F(MediaExtrasTest, APositionThatKeepsPaceIsNoChange)
         }
         reports.ExpectQuietFor(kQuiet);
         player.SetTimeline(TimelineAt(30 * kSecond, kNewYear + 6 * kSecond));
-        reports.Expect({first, player.Playing(WithTimeline(Expected(25'000, kNewYearUnixMs + 6'000, row.ratePercent)))});
+        const ExtrasTimeline seeked = Expected(25'000, kNewYearUnixMs + 6'000, row.ratePercent);
+        reports.Expect({first, player.Playing(WithTimeline(seeked))});
         source.Stop();
     }
 }

@@ -28,7 +28,8 @@ TEST(SessionTimeline, IsConvertedOrUnknown)
     } cases[] = {
         {"a track of 4:01, 12.5 s in", {5 * kSecond, 246 * kSecond, 175 * kSecond / 10, kNewYear}, 100,
          ExtrasTimeline{241'000, 12'500, kNewYearUnixMs, 100}},
-        {"twice as fast", {0, 60 * kSecond, 30 * kSecond, kNewYear}, 200, ExtrasTimeline{60'000, 30'000, kNewYearUnixMs, 200}},
+        {"twice as fast", {0, 60 * kSecond, 30 * kSecond, kNewYear}, 200,
+         ExtrasTimeline{60'000, 30'000, kNewYearUnixMs, 200}},
         {"a position before the start", {10 * kSecond, 70 * kSecond, 0, kNewYear}, 100,
          ExtrasTimeline{60'000, 0, kNewYearUnixMs, 100}},
         {"a position past the end", {0, 60 * kSecond, 90 * kSecond, kNewYear}, 100,

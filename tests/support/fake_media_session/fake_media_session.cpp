@@ -402,7 +402,8 @@ public:
     {
         static const Vtable vtable = MakeVtable(
             {{table::vector_view::kGetAt, SlotOf(&GetAt)}, {table::vector_view::kGetSize, SlotOf(&GetSize)}});
-        AddFace(ParameterizedIid(table::kSessionVectorView), vtable.data(), table::kParameterized[table::kSessionVectorView].name);
+        AddFace(ParameterizedIid(table::kSessionVectorView), vtable.data(),
+                table::kParameterized[table::kSessionVectorView].name);
     }
 
     ~SessionList() override

@@ -1,7 +1,8 @@
 // The tests' stand-in for Windows.Media.Control's session manager and for
 // Windows.Storage.Streams.Buffer, a runtime class DLL that the test run
-// registers in its Wine prefix under both names (Wine has neither class). combase loads it by its DllPath and calls DllGetActivationFactory;
-// the test, which links the same DLL, drives it through these functions: it
+// registers in its Wine prefix under both names (Wine has neither class).
+// combase loads it by its DllPath and calls DllGetActivationFactory; the
+// test, which links the same DLL, drives it through these functions: it
 // plays the part of the players and of Windows.
 //
 // What it checks, and lists in FakeMediaSession_Problems:

@@ -1,6 +1,6 @@
-// The fake session manager's and Buffer's registration in the Wine prefix, as the
-// platform's own class is found, with nothing of a test framework's: for the
-// tests' guard (fake_player.h) and for benchmarks.
+// The fake session manager's and Buffer's registration in the Wine prefix,
+// as the platform's own classes are found, with nothing of a test
+// framework's: for the tests' guard (fake_player.h) and for benchmarks.
 #pragma once
 
 #include "media_session_table.h"
