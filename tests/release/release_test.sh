@@ -47,6 +47,9 @@ shell_dlls=" shell32.dll ole32.dll "
 com_dlls=" ole32.dll "
 # Kodi's JSON-RPC, which the bridge of trackbeacon-send --follow reads.
 kodi_dlls=" ws2_32.dll "
+# The hash that names the media session's cover, which the bridge (of
+# trackbeacon-send --follow and of the tray) writes: the system's SHA-256.
+cover_dlls=" bcrypt.dll "
 
 # The source files only: tracked and new ones, not what .gitignore leaves out
 # (build trees, dist, installed node modules).
@@ -123,8 +126,8 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeac
     [ -n "$dlls" ] || fail "$exe: no imports found"
     allowed=$system_dlls
     [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
-    [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls"
-    [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls$kodi_dlls"
+    [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls$cover_dlls"
+    [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls$kodi_dlls$cover_dlls"
     for dll in $dlls; do
         case "$allowed" in
             *" $dll "*) ;;
