@@ -1,6 +1,7 @@
 // The status as it changes, for every reader that follows it (--watch, the
-// status server): the key's settled changes, reported by the registry's
-// change notification, and TrackBeacon's start and end.
+// status server): the settled changes of the key and of the extras joined to
+// it, reported by the registry's change notification, and TrackBeacon's
+// start and end.
 #pragma once
 
 #include "status_report.h"
@@ -17,7 +18,8 @@ inline constexpr DWORD kStartCheckMs = 1000;
 inline constexpr DWORD kWatchRetryMs = 1000;
 
 // Calls show with the settled report at the start, after each settled change
-// of the key (also its removal and return) and at each change of running:
+// of the key or of the bridge's extras key (also their removal and return;
+// a seek changes only the extras) and at each change of running:
 // TrackBeacon's end is noticed at once by waiting on its process handle,
 // its start by a check every kStartCheckMs while it is not running, and at
 // once when the key changes meanwhile (its write is the start's sign). A

@@ -1,8 +1,12 @@
 #include "status_format.h"
 
+#include "extras_timeline.h"
 #include "json_text.h"
+#include "unix_time.h"
 
 #include <array>
+#include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -11,7 +15,7 @@ constexpr std::wstring_view kFalse = L"false";
 constexpr std::wstring_view kNull = L"null";
 constexpr wchar_t kNotRunningLine[] = L"TrackBeacon is not running\n";
 
-enum class Field { Title, Artist, Album, Playing, Running, Updated };
+enum class Field { Title, Artist, Album, Playing, Running, Updated, App, Position, Duration, Cover };
 
 struct Placeholder {
     std::wstring_view name;  // between the braces
@@ -22,6 +26,8 @@ constexpr std::array kPlaceholders{
     Placeholder{L"title", Field::Title},     Placeholder{L"artist", Field::Artist},
     Placeholder{L"album", Field::Album},     Placeholder{L"playing", Field::Playing},
     Placeholder{L"running", Field::Running}, Placeholder{L"updated", Field::Updated},
+    Placeholder{L"app", Field::App},         Placeholder{L"position", Field::Position},
+    Placeholder{L"duration", Field::Duration}, Placeholder{L"cover", Field::Cover},
 };
 
 std::wstring_view Boolean(bool value) { return value ? kTrue : kFalse; }
@@ -40,10 +46,13 @@ const Placeholder* FindPlaceholder(std::wstring_view name)
 struct LineValues {
     const TrackStatus& status;
     const StatusReport& report;
+    const ReportExtras& extras;
+    std::uint64_t nowUnixMs;
 };
 
-std::wstring_view FieldText(Field field, const LineValues& values)
+std::wstring FieldText(Field field, const LineValues& values)
 {
+    const std::optional<ExtrasTimeline>& timeline = values.extras.timeline;
     switch (field) {
     case Field::Title:
         return values.status.title;
@@ -52,13 +61,64 @@ std::wstring_view FieldText(Field field, const LineValues& values)
     case Field::Album:
         return values.status.album;
     case Field::Playing:
-        return Boolean(values.status.playing);
+        return std::wstring(Boolean(values.status.playing));
     case Field::Running:
-        return Boolean(values.report.running);
+        return std::wstring(Boolean(values.report.running));
     case Field::Updated:
-        return values.report.updated ? std::wstring_view(*values.report.updated) : std::wstring_view();
+        return values.report.updated.value_or(std::wstring());
+    case Field::App:
+        return values.extras.app;
+    case Field::Position:
+        // Where the track is as the line is made, not where it was when the
+        // player last said so.
+        return timeline ? MinutesAndSeconds(PositionAt(*timeline, values.nowUnixMs)) : std::wstring();
+    case Field::Duration:
+        return timeline ? MinutesAndSeconds(timeline->durationMs) : std::wstring();
+    case Field::Cover:
+        return values.extras.cover ? values.extras.cover->path : std::wstring();
     }
     return {};
+}
+
+// The rate as a JSON number: 1.0 at normal speed, 1.25, 0.5, 0.0.
+std::wstring RateNumber(std::uint32_t ratePercent)
+{
+    wchar_t text[32] = {};
+    const std::uint32_t hundredths = ratePercent % kNormalRatePercent;
+    if (hundredths % 10 == 0) {
+        swprintf(text, std::size(text), L"%u.%u", ratePercent / kNormalRatePercent, hundredths / 10);
+    } else {
+        swprintf(text, std::size(text), L"%u.%02u", ratePercent / kNormalRatePercent, hundredths);
+    }
+    return text;
+}
+
+std::wstring JsonNumberOrNull(const std::optional<std::uint64_t>& number)
+{
+    return number ? std::to_wstring(*number) : std::wstring(kNull);
+}
+
+std::wstring JsonStringOrNull(const std::optional<std::wstring>& text)
+{
+    return text ? JsonString(*text) : std::wstring(kNull);
+}
+
+// The extras' fields, each after a comma: app, cover, duration_ms,
+// position_ms, position_at, rate; null where unknown.
+std::wstring ExtrasFields(const ReportExtras& extras, std::wstring_view coverRoute)
+{
+    const std::optional<ExtrasTimeline>& timeline = extras.timeline;
+    std::optional<std::wstring> cover;
+    if (extras.cover) {
+        cover = coverRoute.empty() ? extras.cover->path
+                                   : std::wstring(coverRoute) + kCoverVersionQuery + extras.cover->hash;
+    }
+    return L",\"app\":" + JsonStringOrNull(extras.app.empty() ? std::nullopt : std::optional(extras.app)) +
+           L",\"cover\":" + JsonStringOrNull(cover) + L",\"duration_ms\":" +
+           JsonNumberOrNull(timeline ? std::optional(timeline->durationMs) : std::nullopt) +
+           L",\"position_ms\":" + JsonNumberOrNull(timeline ? std::optional(timeline->positionMs) : std::nullopt) +
+           L",\"position_at\":" + JsonStringOrNull(timeline ? IsoTimeOfUnixMs(timeline->positionAtUnixMs) : std::nullopt) +
+           L",\"rate\":" + (timeline ? RateNumber(timeline->ratePercent) : std::wstring(kNull));
 }
 
 }  // namespace
@@ -156,6 +216,13 @@ std::wstring ReadableLines(const StatusReport& report)
     } else {
         lines = L"Playing\nTitle:  " + status.title + L"\nArtist: " + status.artist + L"\nAlbum:  " + status.album +
                 L"\n";
+        if (!report.extras.app.empty()) {
+            lines += L"App:    " + report.extras.app + L"\n";
+        }
+        if (report.extras.timeline) {
+            lines += L"Time:   " + MinutesAndSeconds(PositionAt(*report.extras.timeline, UnixNowMs())) + L" / " +
+                     MinutesAndSeconds(report.extras.timeline->durationMs) + L"\n";
+        }
     }
     if (!report.running) {
         lines += kNotRunningLine;
@@ -165,23 +232,31 @@ std::wstring ReadableLines(const StatusReport& report)
 
 std::wstring TemplateLine(const LineTemplate& lineTemplate, const StatusReport& report)
 {
+    return TemplateLine(lineTemplate, report, UnixNowMs());
+}
+
+std::wstring TemplateLine(const LineTemplate& lineTemplate, const StatusReport& report, std::uint64_t nowUnixMs)
+{
     // Without TrackBeacon nothing is current: the line of a stop.
     const TrackStatus stopped;
+    const ReportExtras none;
     const TrackStatus& status = report.running ? report.read.status : stopped;
+    const ReportExtras& extras = report.running ? report.extras : none;
     if (!status.playing && !lineTemplate.namesPlaying) {
         return {};
     }
     std::wstring line;
-    const LineValues values{status, report};
+    const LineValues values{status, report, extras, nowUnixMs};
     Expand(lineTemplate.text, &values, &line, nullptr);
     return line;
 }
 
-std::wstring JsonObject(const StatusReport& report)
+std::wstring JsonObject(const StatusReport& report, std::wstring_view coverRoute)
 {
     const TrackStatus& status = report.read.status;
     return L"{\"playing\":" + std::wstring(Boolean(status.playing)) + L",\"title\":" + JsonString(status.title) +
            L",\"artist\":" + JsonString(status.artist) + L",\"album\":" + JsonString(status.album) +
            L",\"running\":" + std::wstring(Boolean(report.running)) + L",\"updated\":" +
-           (report.updated ? JsonString(*report.updated) : std::wstring(kNull)) + L"}";
+           (report.updated ? JsonString(*report.updated) : std::wstring(kNull)) +
+           ExtrasFields(report.extras, coverRoute) + L"}";
 }

@@ -1,5 +1,6 @@
 #include "status_watch.h"
 
+#include "extras_join.h"
 #include "program_process.h"
 #include "settled_read.h"
 #include "status_key_reader.h"
@@ -37,7 +38,7 @@ std::optional<StatusReport> ReadStatusReport()
 {
     const RegistryKey key = OpenStatusKey(KEY_QUERY_VALUE | KEY_NOTIFY);
     if (!key) {
-        return StatusReport{StatusRead{}, IsProgramRunning(), std::nullopt};
+        return StatusReport{StatusRead{}, IsProgramRunning(), std::nullopt, {}};
     }
     std::optional<KeyRead> settled;
     const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -47,5 +48,12 @@ std::optional<StatusReport> ReadStatusReport()
     if (!settled.has_value()) {
         return std::nullopt;
     }
-    return StatusReport{std::move(settled->read), IsProgramRunning(), std::move(settled->updated)};
+    StatusReport report{std::move(settled->read), IsProgramRunning(), std::move(settled->updated), {}};
+    // Read after the status: a track that changes meanwhile leaves extras
+    // of another track, which the join drops.
+    const std::optional<ExtrasRead> extras = ReadExtras();
+    if (extras.has_value()) {
+        report.extras = JoinExtras(report.read, *extras);
+    }
+    return report;
 }

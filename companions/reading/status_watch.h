@@ -32,6 +32,7 @@ struct KeyRead {
 // not to be shown.
 std::optional<KeyRead> ReadArmedKey(HKEY key, HANDLE event, HANDLE stopEvent = nullptr);
 
-// The key's settled state with its write time and whether TrackBeacon runs;
-// none when the key kept changing. Takes at least kQuietMs.
+// The key's settled state with its write time, whether TrackBeacon runs and
+// the extras joined to it (none while the extras key kept changing); none
+// when TrackBeacon's key kept changing. Takes at least kQuietMs.
 std::optional<StatusReport> ReadStatusReport();

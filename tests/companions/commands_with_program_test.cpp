@@ -129,7 +129,7 @@ TEST(SendTool, AnnouncementsLandInTheKeyAndReadBack)
         const tool::Result read = tool::Status({L"--json"});
         EXPECT_EQ(read.exitCode, exit_code::kOk) << "stderr: " << read.error;
         EXPECT_EQ(tool::MaskTimes(read.out), row.json.substr(0, row.json.size() - 1) +
-                                                 ",\"running\":true,\"updated\":\"<time>\"}\n");
+                                                 ",\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n");
     }
     EXPECT_TRUE(started.program.Running()) << "TrackBeacon ended during the announcements";
     if (skipped > 0) {
@@ -281,9 +281,9 @@ TEST(StatusWatch, FollowsTheKeyThroughRemovalAndReturn)
     ASSERT_EQ(tool::Send({L"play", L"Two", L"B", L"M"}).exitCode, exit_code::kOk);
     EXPECT_EQ(tool::MaskTimes(WaitForLines(watcher, 2)),
               "{\"playing\":true,\"title\":\"One\",\"artist\":\"A\",\"album\":\"L\",\"running\":true,"
-              "\"updated\":\"<time>\"}\n"
+              "\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n"
               "{\"playing\":true,\"title\":\"Two\",\"artist\":\"B\",\"album\":\"M\",\"running\":true,"
-              "\"updated\":\"<time>\"}\n");
+              "\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n");
 }
 
 // TrackBeacon's end is noticed at once, however it ends, and a new start

@@ -4,7 +4,11 @@
 // values here include text that TrackBeacon itself could never store (it
 // keeps one byte per character), to test the reader alone; the real
 // TrackBeacon.exe runs only to be found running.
+#include "cover_file.h"
+#include "extras_join.h"
+#include "extras_writer.h"
 #include "instance_check.h"
+#include "json_text.h"
 #include "settled_read.h"
 #include "status_feed.h"
 #include "status_format.h"
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -262,21 +267,21 @@ TEST(StatusReader, PrintsAnyUnicodeTextAsUtf8)
          unicodeTrack,
          {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"東京事変のテーマ\",\"artist\":\"Кино\",\"album\":\"Album 🎵 Ölçü\","
-              u8"\"running\":true,\"updated\":\"<time>\"}\n")},
+              u8"\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n")},
         {"json escapes quotes, backslashes and control characters",
          true,
          awkwardTrack,
          {L"--json"},
          "{\"playing\":true,\"title\":\"say \\\"hi\\\"\\\\now\",\"artist\":\"tab\\there\\nline\","
-         "\"album\":\"bell\\u0001\\u001f end\",\"running\":true,\"updated\":\"<time>\"}\n"},
+         "\"album\":\"bell\\u0001\\u001f end\",\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n"},
         {"json keeps a lone surrogate as an escape",
          true,
          {1, std::wstring(L"half ") + L"\xD83C" + L" pair", L"", L"end \xDFB5"},
          {L"--json"},
          "{\"playing\":true,\"title\":\"half \\ud83c pair\",\"artist\":\"\",\"album\":\"end \\udfb5\","
-         "\"running\":true,\"updated\":\"<time>\"}\n"},
+         "\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n"},
         {"json when stopped", true, stoppedTrack, {L"--json"},
-         "{\"playing\":false,\"title\":\"\",\"artist\":\"\",\"album\":\"\",\"running\":true,\"updated\":\"<time>\"}\n"},
+         "{\"playing\":false,\"title\":\"\",\"artist\":\"\",\"album\":\"\",\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n"},
         {"template with every field",
          true,
          unicodeTrack,
@@ -304,7 +309,7 @@ TEST(StatusReader, PrintsAnyUnicodeTextAsUtf8)
          unicodeTrack,
          {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"東京事変のテーマ\",\"artist\":\"Кино\",\"album\":\"Album 🎵 Ölçü\","
-              u8"\"running\":false,\"updated\":\"<time>\"}\n")},
+              u8"\"running\":false,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}\n")},
         {"not running: a template gives the empty line of a stop",
          false,
          unicodeTrack,
@@ -434,17 +439,17 @@ TEST(StatusFormat, ReportsWithoutASoundKey)
     const FormatCase cases[] = {
         {"no key",
          {StatusRead{}, true, std::nullopt},
-         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":null})",
+         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":null)" TOOL_NO_EXTRAS_JSON "}",
          "false|true||",
          "no status yet (TrackBeacon has not received an announcement)\n"},
         {"no key, not running",
          {StatusRead{}, false, std::nullopt},
-         R"({"playing":false,"title":"","artist":"","album":"","running":false,"updated":null})",
+         R"({"playing":false,"title":"","artist":"","album":"","running":false,"updated":null)" TOOL_NO_EXTRAS_JSON "}",
          "false|false||",
          "no status yet (TrackBeacon has not received an announcement)\nTrackBeacon is not running\n"},
         {"values of another type",
          {StatusRead{KeyState::Faulty, {}, L"Playing is REG_SZ, not REG_DWORD"}, true, L"2026-12-18T16:30:05Z"},
-         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":"2026-12-18T16:30:05Z"})",
+         R"({"playing":false,"title":"","artist":"","album":"","running":true,"updated":"2026-12-18T16:30:05Z")" TOOL_NO_EXTRAS_JSON "}",
          "false|true||2026-12-18T16:30:05Z",
          "the status key holds values TrackBeacon did not write (Playing is REG_SZ, not REG_DWORD)\n"},
     };
@@ -609,6 +614,251 @@ TEST(StatusFeed, EndsWhenShowSaysSo)
 }
 
 // ---------------------------------------------------------------------------
+// The bridge's extras, joined to the track they name.
+
+const ExtrasTrack kHarbour{L"Harbour Lights", L"The Lamplighters", L"Signals at Night"};
+constexpr std::uint64_t kHeldAtUnixMs = 1'766'000'000'000;  // 2025-12-17T19:33:20.000Z
+constexpr ExtrasTimeline kHarbourTimeline{241'000, 12'500, kHeldAtUnixMs, 100};
+const std::wstring kHarbourHash = L"0123456789abcdef";
+
+StatusRead Shown(bool playing, const ExtrasTrack& track)
+{
+    return Present(playing, track.title, track.artist, track.album);
+}
+
+ExtrasRead HarbourExtras()
+{
+    return ExtrasRead{kHarbour, L"Spotify.exe", kHarbourTimeline, ExtrasCover{CoverFilePath(), kHarbourHash}};
+}
+
+struct JoinCase {
+    const char* name;
+    StatusRead read;
+    ExtrasRead extras;
+    bool joined;
+};
+
+TEST(ExtrasJoin, OnlyWhileTrackBeaconPlaysTheTrackTheyName)
+{
+    ExtrasRead cleared = HarbourExtras();
+    cleared.track.reset();
+    const JoinCase cases[] = {
+        {"the same track, playing", Shown(true, kHarbour), HarbourExtras(), true},
+        {"the same track, paused", Shown(false, kHarbour), HarbourExtras(), false},
+        {"a messenger sender's track: the extras' track cleared", Shown(true, kHarbour), cleared, false},
+        {"another title", Present(true, L"Morning Tide", kHarbour.artist, kHarbour.album), HarbourExtras(), false},
+        {"another artist", Present(true, kHarbour.title, L"The Early Risers", kHarbour.album), HarbourExtras(), false},
+        {"another album", Present(true, kHarbour.title, kHarbour.artist, L"Low Water"), HarbourExtras(), false},
+        {"letter case counts", Present(true, L"harbour lights", kHarbour.artist, kHarbour.album), HarbourExtras(),
+         false},
+        {"no status key", StatusRead{}, HarbourExtras(), false},
+        {"a faulty status key", StatusRead{KeyState::Faulty, {}, L"Playing is missing"}, HarbourExtras(), false},
+    };
+    const ReportExtras all{L"Spotify.exe", kHarbourTimeline, ExtrasCover{CoverFilePath(), kHarbourHash}};
+    for (const JoinCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ReportExtras joined = JoinExtras(row.read, row.extras);
+        EXPECT_TRUE(joined == (row.joined ? all : ReportExtras{}))
+            << (row.joined ? "the extras were not joined" : "extras of another moment were joined: app \"" +
+                                                                 text::Narrow(joined.app) + "\"");
+    }
+}
+
+StatusReport HarbourReport(const ReportExtras& extras)
+{
+    return StatusReport{Shown(true, kHarbour), true, L"2026-12-18T16:30:05Z", extras};
+}
+
+struct ExtrasFormatCase {
+    const char* name;
+    ReportExtras extras;
+    std::uint64_t nowUnixMs;
+    std::string line;       // for "{app}|{position}|{duration}|{cover}"
+    std::string jsonTail;   // the JSON after "updated"
+};
+
+TEST(StatusFormat, ExtrasFieldsAndPlaceholders)
+{
+    const std::string cover = tool::ToUtf8ForTest(CoverFilePath());
+    const std::string coverJson = tool::ToUtf8ForTest(JsonString(CoverFilePath()));
+    const ExtrasCover harbourCover{CoverFilePath(), kHarbourHash};
+    const ExtrasFormatCase cases[] = {
+        {"all known, read as the player said it",
+         {L"Spotify.exe", kHarbourTimeline, harbourCover}, kHeldAtUnixMs, "Spotify.exe|0:12|4:01|" + cover,
+         R"(,"app":"Spotify.exe","cover":)" + coverJson +
+             R"(,"duration_ms":241000,"position_ms":12500,"position_at":"2025-12-17T19:33:20.000Z","rate":1.0})"},
+        {"the position moves on with the clock", {L"", kHarbourTimeline, std::nullopt}, kHeldAtUnixMs + 65'900,
+         "|1:18|4:01|",
+         R"(,"app":null,"cover":null,"duration_ms":241000,"position_ms":12500,)"
+         R"("position_at":"2025-12-17T19:33:20.000Z","rate":1.0})"},
+        {"at twice the speed, held 7 ms past the second",
+         {L"", ExtrasTimeline{241'000, 12'500, kHeldAtUnixMs + 7, 200}, std::nullopt}, kHeldAtUnixMs + 10'007,
+         "|0:32|4:01|",
+         R"(,"app":null,"cover":null,"duration_ms":241000,"position_ms":12500,)"
+         R"("position_at":"2025-12-17T19:33:20.007Z","rate":2.0})"},
+        {"never past the end", {L"", ExtrasTimeline{61'000, 60'000, kHeldAtUnixMs, 125}, std::nullopt},
+         kHeldAtUnixMs + 3'600'000, "|1:01|1:01|",
+         R"(,"app":null,"cover":null,"duration_ms":61000,"position_ms":60000,)"
+         R"("position_at":"2025-12-17T19:33:20.000Z","rate":1.25})"},
+        {"a still player stays", {L"", ExtrasTimeline{61'000, 5'000, kHeldAtUnixMs, 0}, std::nullopt},
+         kHeldAtUnixMs + 3'600'000, "|0:05|1:01|",
+         R"(,"app":null,"cover":null,"duration_ms":61000,"position_ms":5000,)"
+         R"("position_at":"2025-12-17T19:33:20.000Z","rate":0.0})"},
+        {"a long track counts minutes past the hour",
+         {L"", ExtrasTimeline{4'530'000, 0, kHeldAtUnixMs, 50}, std::nullopt}, kHeldAtUnixMs, "|0:00|75:30|",
+         R"(,"app":null,"cover":null,"duration_ms":4530000,"position_ms":0,)"
+         R"("position_at":"2025-12-17T19:33:20.000Z","rate":0.5})"},
+        {"no timeline: empty, never 0:00", {L"foobar2000.exe", std::nullopt, std::nullopt}, kHeldAtUnixMs,
+         "foobar2000.exe|||",
+         R"(,"app":"foobar2000.exe","cover":null,"duration_ms":null,"position_ms":null,"position_at":null,)"
+         R"("rate":null})"},
+        {"nothing known", {}, kHeldAtUnixMs, "|||", TOOL_NO_EXTRAS_JSON "}"},
+    };
+    const LineTemplate lineTemplate = MakeTemplate(L"{app}|{position}|{duration}|{cover}");
+    const std::string head =
+        R"({"playing":true,"title":"Harbour Lights","artist":"The Lamplighters","album":"Signals at Night",)"
+        R"("running":true,"updated":"2026-12-18T16:30:05Z")";
+    for (const ExtrasFormatCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const StatusReport report = HarbourReport(row.extras);
+        EXPECT_EQ(tool::ToUtf8ForTest(TemplateLine(lineTemplate, report, row.nowUnixMs)), row.line);
+        EXPECT_EQ(tool::ToUtf8ForTest(JsonObject(report)), head + row.jsonTail);
+    }
+
+    // A server names the cover by its route and hash, never by its path.
+    const std::string served = tool::ToUtf8ForTest(
+        JsonObject(HarbourReport({L"Spotify.exe", kHarbourTimeline, harbourCover}), L"/cover"));
+    EXPECT_NE(served.find(R"("cover":"/cover?v=0123456789abcdef")"), std::string::npos) << served;
+
+    // Without TrackBeacon nothing is current: the line of a stop.
+    StatusReport gone = HarbourReport({L"Spotify.exe", kHarbourTimeline, harbourCover});
+    gone.running = false;
+    EXPECT_EQ(tool::ToUtf8ForTest(TemplateLine(MakeTemplate(L"{playing}|{app}|{position}|{cover}"), gone,
+                                               kHeldAtUnixMs)),
+              "false|||");
+}
+
+// The extras key and the cover file as the bridge's writer leaves them;
+// removed before and after.
+class WrittenExtras {
+public:
+    WrittenExtras() { Remove(); }
+    ~WrittenExtras() { Remove(); }
+    WrittenExtras(const WrittenExtras&) = delete;
+    WrittenExtras& operator=(const WrittenExtras&) = delete;
+
+    ExtrasWriter writer{CoverFilePath(), {'n', 'o', 'n', 'e'}};
+
+private:
+    static void Remove()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kExtrasKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kExtrasKeyPath);
+        DeleteFileW(CoverFilePath().c_str());
+    }
+};
+
+TrackExtras HarbourTrackExtras(std::uint64_t positionMs)
+{
+    ExtrasTimeline timeline = kHarbourTimeline;
+    timeline.positionMs = positionMs;
+    return TrackExtras{timeline, MakeCoverPicture({'h', 'a', 'r', 'b', 'o', 'u', 'r'})};
+}
+
+// A seek changes only the extras key: the feed wakes for it and shows one
+// new report; a rewrite of equal values shows none; the next track, or a
+// messenger sender's, never shows the last one's extras.
+TEST(StatusFeed, FollowsTheExtrasOfTheTrackThatPlays)
+{
+    ASSERT_FALSE(CoverFilePath().empty()) << "the test world has no LOCALAPPDATA";
+    status_key::Delete();
+    WrittenExtras extras;
+    status_values::Write({1, kHarbour.title, kHarbour.artist, kHarbour.album});
+    extras.writer.Publish(kHarbour, L"Spotify.exe", HarbourTrackExtras(12'500));
+    Follower follower;
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.extras.app == L"Spotify.exe" && report.extras.timeline == kHarbourTimeline &&
+               report.extras.cover && report.extras.cover->path == CoverFilePath();
+    }, "no report with the extras of the playing track"));
+
+    extras.writer.Publish(kHarbour, L"Spotify.exe", HarbourTrackExtras(180'000));
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.extras.timeline && report.extras.timeline->positionMs == 180'000;
+    }, "no report of the seek"));
+    const std::size_t afterSeek = follower.Reports().size();
+
+    // The same values written again: the key signals, nothing changed.
+    {
+        const RegistryKey key = OpenExtrasKey(KEY_SET_VALUE);
+        ASSERT_TRUE(key);
+        const std::uint64_t position = 180'000;
+        RegSetValueExW(key.get(), kPositionValueName, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&position),
+                       sizeof(position));
+    }
+    // A pause, which only the status key says, closes the span looked at.
+    status_values::Write({0, kHarbour.title, kHarbour.artist, kHarbour.album});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) { return !report.read.status.playing; },
+                                 "no report of the pause"));
+    EXPECT_EQ(follower.Reports().size(), afterSeek + 1) << "a rewrite of equal values gave a report";
+    EXPECT_TRUE(follower.Reports().back().extras == ReportExtras{}) << "a paused track kept its extras";
+
+    status_values::Write({1, kHarbour.title, kHarbour.artist, kHarbour.album});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) { return report.extras.app == L"Spotify.exe"; },
+                                 "no report of the extras again on play"));
+
+    // The next track comes from a messenger sender while the extras still
+    // name the last one.
+    status_values::Write({1, L"Morning Tide", L"The Early Risers", L"Low Water"});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read.status.title == L"Morning Tide";
+    }, "no report of the next track"));
+    extras.writer.Clear();
+    status_values::Write({1, kHarbour.title, kHarbour.artist, kHarbour.album});
+    ASSERT_TRUE(follower.WaitFor([](const StatusReport& report) {
+        return report.read.status.title == kHarbour.title;
+    }, "no report of the messenger sender's track of the old title"));
+    for (const StatusReport& report : follower.Reports()) {
+        if (report.read.status.title != kHarbour.title || report.read.status.playing == false) {
+            EXPECT_TRUE(report.extras == ReportExtras{})
+                << "\"" << text::Narrow(report.read.status.title) << "\" was shown with another track's extras";
+        }
+    }
+    EXPECT_TRUE(follower.Reports().back().extras == ReportExtras{}) << "cleared extras were still shown";
+}
+
+// The one-shot read joins too, and --json and --format show the extras.
+TEST(StatusReader, PrintsTheExtrasOfThePlayingTrack)
+{
+    ASSERT_FALSE(CoverFilePath().empty()) << "the test world has no LOCALAPPDATA";
+    status_key::Delete();
+    WrittenExtras extras;
+    status_values::Write({1, kHarbour.title, kHarbour.artist, kHarbour.album});
+    TrackExtras written = HarbourTrackExtras(12'500);
+    // Held an hour ago at a rate of 0, so that the position printed is
+    // where it was, whenever the test runs.
+    written.timeline->ratePercent = 0;
+    extras.writer.Publish(kHarbour, L"Spotify.exe", written);
+    const process::StartedProgram started = StartProgramIf(true);
+
+    const tool::Result line = tool::Status({L"--format", L"{title}|{app}|{position}|{duration}|{cover}"});
+    EXPECT_EQ(line.exitCode, exit_code::kOk) << "stderr: " << line.error;
+    EXPECT_EQ(line.out, "Harbour Lights|Spotify.exe|0:12|4:01|" + tool::ToUtf8ForTest(CoverFilePath()) + "\n");
+
+    const tool::Result json = tool::Status({L"--json"});
+    EXPECT_EQ(json.exitCode, exit_code::kOk) << "stderr: " << json.error;
+    EXPECT_NE(json.out.find(R"("app":"Spotify.exe","cover":)" + tool::ToUtf8ForTest(JsonString(CoverFilePath())) +
+                            R"(,"duration_ms":241000,"position_ms":12500,"position_at":"2025-12-17T19:33:20.000Z",)"
+                            R"("rate":0.0})"),
+              std::string::npos)
+        << json.out;
+
+    // Another track: the extras are not its own.
+    status_values::Write({1, L"Morning Tide", kHarbour.artist, kHarbour.album});
+    const tool::Result other = tool::Status({L"--format", L"{title}|{app}|{position}|{duration}|{cover}"});
+    EXPECT_EQ(other.out, "Morning Tide||||\n");
+}
+
+// ---------------------------------------------------------------------------
 // Errors.
 
 TEST(StatusReader, NoStatusYetHasItsOwnExitCode)
@@ -757,13 +1007,13 @@ TEST(StatusReader, OutputReplacesTheFileWithOneUtf8Line)
         {"own template", true, track, {L"--format", L"♪ {title} ♪"}, Utf8(u8"♪ Звезда ♪"), exit_code::kOk},
         {"json", true, track, {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
-              u8"\"running\":true,\"updated\":\"<time>\"}"),
+              u8"\"running\":true,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}"),
          exit_code::kOk},
         {"stopped empties the file", true, Values{0, L"", L"", L""}, {}, "", exit_code::kOk},
         {"not running empties the file", false, track, {}, "", exit_code::kOk},
         {"not running, json says so", false, track, {L"--json"},
          Utf8(u8"{\"playing\":true,\"title\":\"Звезда\",\"artist\":\"ヨルシカ\",\"album\":\"🎸\","
-              u8"\"running\":false,\"updated\":\"<time>\"}"),
+              u8"\"running\":false,\"updated\":\"<time>\"" TOOL_NO_EXTRAS_JSON "}"),
          exit_code::kOk},
         {"no status yet empties the file", true, std::nullopt, {}, "", exit_code::kNoStatus},
     };

@@ -271,6 +271,12 @@ inline std::string MaskTimes(const std::string& text)
     return std::regex_replace(text, time, "<time>");
 }
 
+// The extras' fields of --json for a track that has none (a messenger
+// sender's, TrackBeacon's own, or no track): a literal, to go on the end of
+// the literals of the fields before them.
+#define TOOL_NO_EXTRAS_JSON \
+    ",\"app\":null,\"cover\":null,\"duration_ms\":null,\"position_ms\":null,\"position_at\":null,\"rate\":null"
+
 // Counts the lines of a tool's output.
 inline std::size_t LineCount(const std::string& text)
 {
