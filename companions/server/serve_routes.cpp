@@ -3,6 +3,7 @@
 #include "overlay_page.h"
 #include "request_target.h"
 #include "serve_limits.h"
+#include "served_cover.h"
 #include "served_text.h"
 #include "tracklist_queries.h"
 #include "tracklist_view.h"
@@ -20,8 +21,12 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr std::string_view kEventStreamType = "text/event-stream";
+constexpr std::string_view kPngType = "image/png";
 constexpr std::string_view kAllowedMethods = "GET, HEAD";
 constexpr std::string_view kNoStore = "no-store";
+// The cover may be kept, but is asked after each time: its address stays
+// the same for an image source that names no version.
+constexpr std::string_view kRevalidate = "no-cache";
 // Browsers take each answer as the type it names, never as a guess.
 constexpr std::string_view kContentTypeOptions = "X-Content-Type-Options";
 constexpr std::string_view kNoSniff = "nosniff";
@@ -101,6 +106,31 @@ RouteAnswer Events(const ServerState& state, const HttpRequest& request, std::st
     response.set(kContentTypeOptions, kNoSniff);
     response.keep_alive(false);
     return {std::move(response), std::move(requested.lineTemplate), std::nullopt};
+}
+
+// The picture the server loaded for the report's cover; the address's
+// version is for caches alone, so any is taken.
+RouteAnswer Cover(const ServerState& state, const HttpRequest& request, std::string_view)
+{
+    const ServedCover& cover = *state.cover;
+    if (!cover.png) {
+        return TextAnswer(http::status::not_found, cover.problem, request);
+    }
+    const std::string etag = CoverEtag(cover);
+    const auto noneMatch = request.find(http::field::if_none_match);
+    if (noneMatch != request.end() &&
+        NoneMatchNames(std::string_view(noneMatch->value().data(), noneMatch->value().size()), etag)) {
+        HttpResponse response{http::status::not_modified, request.version()};
+        response.set(http::field::etag, etag);
+        response.set(http::field::cache_control, kRevalidate);
+        response.keep_alive(request.keep_alive());
+        response.prepare_payload();
+        return {std::move(response), std::nullopt, std::nullopt};
+    }
+    HttpResponse response = Response(http::status::ok, kPngType, *cover.png, request);
+    response.set(http::field::etag, etag);
+    response.set(http::field::cache_control, kRevalidate);
+    return {std::move(response), std::nullopt, std::nullopt};
 }
 
 // Why the tracklist cannot be served now; empty when it can.
@@ -193,6 +223,7 @@ constexpr Route kRoutes[] = {
     {"/status.json", Json},
     {"/status.txt", Line},
     {"/events", Events},
+    {kCoverRoutePath, Cover},
     {"/history.json", History},
     {"/tracklist.txt", Chapters},
 };

@@ -3,6 +3,7 @@
 #include "console_text.h"
 #include "json_text.h"
 #include "request_target.h"
+#include "served_cover.h"
 #include "tracklist_text.h"
 
 #include <windows.h>
@@ -41,7 +42,7 @@ RequestedTemplate TemplateOfQuery(std::string_view query)
     return result;
 }
 
-std::string StatusJson(const StatusReport& report) { return ToUtf8(JsonObject(report)); }
+std::string StatusJson(const StatusReport& report) { return ToUtf8(JsonObject(report, kCoverRouteName)); }
 
 std::string StatusLine(const StatusReport& report, const LineTemplate& lineTemplate)
 {
@@ -50,7 +51,7 @@ std::string StatusLine(const StatusReport& report, const LineTemplate& lineTempl
 
 std::string StatusEventData(const StatusReport& report, const LineTemplate& lineTemplate)
 {
-    std::wstring object = JsonObject(report);
+    std::wstring object = JsonObject(report, kCoverRouteName);
     // The object ends with its closing brace; "line" goes in before it.
     object.pop_back();
     object += L",\"line\":" + JsonString(TemplateLine(lineTemplate, report)) + L"}";

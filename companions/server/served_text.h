@@ -17,7 +17,8 @@ struct RequestedTemplate {
 };
 RequestedTemplate TemplateOfQuery(std::string_view query);
 
-// /status.json: the object of --json.
+// /status.json: the object of --json, its cover named by the server's route
+// ("/cover?v=<hash>") rather than by the file's path.
 std::string StatusJson(const StatusReport& report);
 // /status.txt: the template line.
 std::string StatusLine(const StatusReport& report, const LineTemplate& lineTemplate);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "host_rule.h"
+#include "served_cover.h"
 #include "status_report.h"
 #include "track_line.h"
 
@@ -42,6 +43,9 @@ struct ServerState : std::enable_shared_from_this<ServerState> {
     // tell a stop from a failure.
     bool stopping = false;
     std::shared_ptr<const StatusReport> report = std::make_shared<const StatusReport>();
+    // The picture of the report's cover, loaded when the report was handed
+    // over; the report names a cover only while this holds its picture.
+    std::shared_ptr<const ServedCover> cover = std::make_shared<const ServedCover>(LoadCover(std::nullopt));
     // The tracklist that its host keeps, read on the reading thread; none
     // when the host keeps none.
     TracklistView* tracklist = nullptr;

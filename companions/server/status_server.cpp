@@ -168,10 +168,27 @@ void StatusServer::Run()
     context_->run();
 }
 
+std::shared_ptr<const ServedCover> StatusServer::CoverOf(const StatusReport& report)
+{
+    const std::lock_guard lock(coverMutex_);
+    const std::optional<ExtrasCover>& named = report.extras.cover;
+    if (!(named && loadedCover_ && loadedCover_->png && loadedCover_->hash == named->hash)) {
+        loadedCover_ = std::make_shared<const ServedCover>(LoadCover(named));
+    }
+    return loadedCover_;
+}
+
 void StatusServer::Publish(const StatusReport& report)
 {
-    auto shared = std::make_shared<const StatusReport>(report);
-    net::post(*context_, [state = state_, shared] {
+    std::shared_ptr<const ServedCover> cover = CoverOf(report);
+    auto served = std::make_shared<StatusReport>(report);
+    if (!cover->png) {
+        // A page shown a cover that /cover then refuses shows a broken picture.
+        served->extras.cover.reset();
+    }
+    std::shared_ptr<const StatusReport> shared = std::move(served);
+    net::post(*context_, [state = state_, shared, cover = std::move(cover)] {
+        state->cover = cover;
         if (!state->playingAtStart.has_value()) {
             state->playingAtStart =
                 shared->running && shared->read.state == KeyState::Sound && shared->read.status.playing;

@@ -9,6 +9,7 @@
 #include "track_line.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 enum class ListenOutcome {
@@ -18,6 +19,7 @@ enum class ListenOutcome {
 };
 
 class TracklistView;
+struct ServedCover;
 struct ServerState;
 namespace boost::asio {
 class io_context;
@@ -49,12 +51,20 @@ public:
 
     // Both may be called from any thread.
     // Each report that differs from the last goes out to every event stream.
+    // A report that names a new cover has its picture read here, on the
+    // caller's thread, so that no answer waits for the file.
     void Publish(const StatusReport& report);
     // A line the tracklist took: a history event to every stream.
     void PublishTrack(const TrackLine& line);
     void Stop();
 
 private:
+    // The picture of the report's cover: the one loaded last while it has
+    // the same hash, else read now.
+    std::shared_ptr<const ServedCover> CoverOf(const StatusReport& report);
+
+    std::mutex coverMutex_;  // Publish's callers share the picture loaded last
+    std::shared_ptr<const ServedCover> loadedCover_;
     // Let go of in this order by the destructor, whatever their order here.
     std::unique_ptr<boost::asio::thread_pool> reading_;  // with a tracklist
     std::unique_ptr<boost::asio::io_context> context_;

@@ -21,7 +21,7 @@ ROOMS = {
     "tracklist": {"text", "handles", "reading", "console"},
     "bridge": {"text", "handles", "sending", "extras"},
     "discord": {"text", "handles", "console", "reading"},
-    "server": {"text", "handles", "reading", "console", "tracklist"},
+    "server": {"text", "handles", "reading", "console", "tracklist", "extras"},
     "commands/send": {"text", "handles", "sending", "console", "bridge"},
     "commands/status": {"text", "handles", "reading", "console", "server", "tracklist", "discord"},
     "tray": {"text", "handles", "reading", "console", "sending", "bridge", "server", "tracklist", "discord"},

@@ -83,8 +83,12 @@ class EndpointTest(ServerCase):
         self.assertEqual(response.headers["cache-control"], "no-store")
         self.assertEqual(response.body, status_tools.stored_json(BIN_DIR))
         status = response.json()
-        self.assertEqual(list(status), ["playing", "title", "artist", "album", "running", "updated"])
+        self.assertEqual(list(status), ["playing", "title", "artist", "album", "running", "updated",
+                                        "app", "cover", "duration_ms", "position_ms", "position_at", "rate"])
         self.assertEqual((status["playing"], status["title"], status["artist"], status["album"]), (True, *TRACK))
+        # A messenger sender's track: nothing of the extras is known.
+        for field in ("app", "cover", "duration_ms", "position_ms", "position_at", "rate"):
+            self.assertIsNone(status[field], field)
 
     def test_status_txt_templates(self):
         cases = [
