@@ -2,14 +2,21 @@
 TrackBeacon.exe, trackbeacon-send, the reader's own --json, and the status
 key written directly. Every process started here is ended by PID."""
 
+import hashlib
 import os
+import struct
 import subprocess
+import tempfile
 import time
+import zlib
 
 PROGRAM_EXE = "TrackBeacon.exe"
 SEND_EXE = "trackbeacon-send.exe"
 STATUS_EXE = "trackbeacon-status.exe"
 STATUS_KEY = r"HKCU\SOFTWARE\TrackBeacon"
+EXTRAS_KEY = r"HKCU\SOFTWARE\TrackBeacon Bridge"
+COVER_FILE = r"TrackBeacon\cover.png"  # under %LOCALAPPDATA%
+COVER_HASH_BYTE_COUNT = 8
 TOOL_TIMEOUT_S = 30.0
 PROGRAM_START_TIMEOUT_S = 20.0
 POLL_S = 0.05
@@ -104,3 +111,96 @@ def write_key(bin_dir, playing, title, artist, album):
         )
         if result.returncode != 0:
             raise AssertionError(f"reg add {name} gave {result.returncode}: {result.stderr!r}")
+
+
+def png_bytes(width, height, rgba):
+    """A small PNG of one colour (rgba: four bytes), built here so that the
+    tests need no image library."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\x00" + rgba * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def cover_hash(data):
+    """The extras' CoverHash of a picture's bytes."""
+    return hashlib.sha256(data).digest()[:COVER_HASH_BYTE_COUNT].hex()
+
+
+_cover_paths = None
+
+
+def cover_paths():
+    """The cover file as the programs name it and as this side reaches it:
+    (Windows path, Linux path)."""
+    global _cover_paths
+    if _cover_paths is None:
+        echoed = subprocess.run(["wine", "cmd", "/c", "echo", "%LOCALAPPDATA%"], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=TOOL_TIMEOUT_S)
+        windows = echoed.stdout.decode("utf-8", "replace").strip() + "\\" + COVER_FILE
+        unix = subprocess.run(["winepath", "-u", windows], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=TOOL_TIMEOUT_S).stdout.decode("utf-8").strip()
+        if not unix:
+            raise AssertionError(f"no Linux path for the cover file {windows!r}")
+        _cover_paths = (windows, unix)
+    return _cover_paths
+
+
+def _import_reg(lines):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "extras.reg")
+        with open(path, "w", encoding="utf-16") as file:
+            file.write("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n")
+        windows = subprocess.run(["winepath", "-w", path], capture_output=True, timeout=TOOL_TIMEOUT_S)
+        result = subprocess.run(["wine", "reg", "import", windows.stdout.decode("utf-8").strip()],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT_S)
+        if result.returncode != 0:
+            raise AssertionError(f"reg import gave {result.returncode}: {result.stderr!r}")
+
+
+def _reg_text(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def _reg_qword(number):
+    return "hex(b):" + ",".join(f"{byte:02x}" for byte in struct.pack("<Q", number))
+
+
+def remove_extras():
+    """No extras key and no cover file, as before the bridge ever ran."""
+    subprocess.run(["wine", "reg", "delete", EXTRAS_KEY, "/f"], stdin=subprocess.DEVNULL, capture_output=True,
+                   timeout=TOOL_TIMEOUT_S)
+    try:
+        os.remove(cover_paths()[1])
+    except FileNotFoundError:
+        pass
+
+
+def write_extras(track, app=None, timeline=None, cover=None, cover_hash_text=None):
+    """The extras key as the bridge leaves it for track (title, artist,
+    album): app, timeline (duration_ms, position_ms, position_at_unix_ms,
+    rate_percent) and cover (the picture's bytes, written to the cover
+    file first); each left out when None. Only what is given is written, in
+    one import, so a change within a track is a call with that value alone
+    and track None."""
+    values = []
+    if cover is not None:
+        windows, unix = cover_paths()
+        os.makedirs(os.path.dirname(unix), exist_ok=True)
+        with open(unix + ".new", "wb") as file:
+            file.write(cover)
+        os.replace(unix + ".new", unix)
+        values += [f'"Cover"={_reg_text(windows)}',
+                   f'"CoverHash"={_reg_text(cover_hash_text or cover_hash(cover))}']
+    if app is not None:
+        values.append(f'"App"={_reg_text(app)}')
+    if timeline is not None:
+        duration, position, at, rate = timeline
+        values += [f'"DurationMs"={_reg_qword(duration)}', f'"PositionMs"={_reg_qword(position)}',
+                   f'"PositionAtUnixMs"={_reg_qword(at)}', f'"RatePercent"=dword:{rate:08x}']
+    if track is not None:
+        title, artist, album = track
+        values += [f'"Artist"={_reg_text(artist)}', f'"Album"={_reg_text(album)}', f'"Title"={_reg_text(title)}']
+    _import_reg([f"[{EXTRAS_KEY.replace('HKCU', 'HKEY_CURRENT_USER')}]"] + values)
