@@ -39,9 +39,12 @@ expect_all() {
 }
 
 value_names=('"Playing"' '"Title"' '"Artist"' '"Album"')
+# The bridge's extras, in a key of their own.
+extras_names=('"App"' '"DurationMs"' '"PositionMs"' '"PositionAtUnixMs"' '"RatePercent"' '"Cover"')
 
 python=$(blocks python) || fail "no python block"
 expect_all "the Python reader" "$python" 'winreg.HKEY_CURRENT_USER' 'r"SOFTWARE\TrackBeacon"' "${value_names[@]}"
+expect_all "the Python reader of the extras" "$python" 'r"SOFTWARE\TrackBeacon Bridge"' "${extras_names[@]}"
 if command -v python3 >/dev/null; then
     python3 -c 'import sys; compile(sys.stdin.read(), "scripting.md python block", "exec")' <<<"$python" ||
         fail "the Python reader is not valid Python"
@@ -49,6 +52,8 @@ fi
 
 powershell=$(blocks powershell) || fail "no powershell block"
 expect_all "the PowerShell reader" "$powershell" "'HKCU:\\SOFTWARE\\TrackBeacon'" '.Playing' '.Title' '.Artist' '.Album'
+expect_all "the PowerShell reader of the extras" "$powershell" "'HKCU:\\SOFTWARE\\TrackBeacon Bridge'" '.App' \
+    '.DurationMs' '.PositionMs' '.PositionAtUnixMs' '.RatePercent' '.Cover'
 
 csharp=$(blocks csharp) || fail "no C# block"
 expect_all "the C# reader" "$csharp" 'Registry.CurrentUser' '@"SOFTWARE\TrackBeacon"' "${value_names[@]}"
@@ -63,6 +68,12 @@ expect_all "the Rainmeter measures" "$rainmeter" 'Measure=Registry' 'RegHKey=HKE
 # The data contract names every value with its type.
 for row in '| `Playing` | `REG_DWORD` |' '| `Title` | `REG_SZ` |' '| `Artist` | `REG_SZ` |' '| `Album` | `REG_SZ` |'; do
     grep -qF -- "$row" "$readers" || fail "the data contract lacks the row $row"
+done
+
+for row in '| `App` | `REG_SZ` |' '| `DurationMs` | `REG_QWORD` |' '| `PositionMs` | `REG_QWORD` |' \
+    '| `PositionAtUnixMs` | `REG_QWORD` |' '| `RatePercent` | `REG_DWORD` |' '| `Cover` | `REG_SZ` |' \
+    '| `CoverHash` | `REG_SZ` |'; do
+    grep -qF -- "$row" "$readers" || fail "the extras' data contract lacks the row $row"
 done
 
 if [ "$failures" -ne 0 ]; then

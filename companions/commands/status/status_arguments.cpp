@@ -36,11 +36,15 @@ const CommandTable<StatusWord>& StatusTable()
         {
             {StatusWord::Json, L"--json", L"",
              L"one JSON object: {\"playing\":true,\"title\":...,\"artist\":...,\"album\":..., "
-             L"\"running\":true,\"updated\":\"2026-12-18T16:30:05Z\"} (updated: UTC, or null)"},
+             L"\"running\":true,\"updated\":\"2026-12-18T16:30:05Z\", then what the bridge adds from the media "
+             L"session: \"app\":\"Spotify.exe\",\"cover\":PATH,\"duration_ms\":241000,\"position_ms\":12500,"
+             L"\"position_at\":\"2026-12-18T16:30:05.250Z\",\"rate\":1.0} (times UTC; updated and the extras "
+             L"null where unknown)"},
             {StatusWord::Format, L"--format", L"TEMPLATE",
              L"one line; " + KnownPlaceholders() +
-                 L" are filled in, {{ and }} are braces. The line is empty when nothing plays or TrackBeacon is not "
-                 L"running, unless the template names {playing} (then true or false)."},
+                 L" are filled in ({position} where the track is now and {duration} as m:ss, {cover} the cover "
+                 L"file's path; each empty where unknown), {{ and }} are braces. The line is empty when nothing plays "
+                 L"or TrackBeacon is not running, unless the template names {playing} (then true or false)."},
             {StatusWord::Watch, L"--watch", L"",
              L"keep running and print again at each change, also when TrackBeacon ends (at once) or starts (looked "
              L"for every " +
@@ -52,7 +56,7 @@ const CommandTable<StatusWord>& StatusTable()
                  SecondsText(kRewriteMs) + L" and at each change, and the watcher keeps running"},
             {StatusWord::Serve, L"--serve", L"",
              L"serve the status over HTTP to this machine's browsers and bots: / (the overlay page), /status.json, "
-             L"/status.txt?template=..., /events (Server-Sent Events); runs until Ctrl+C"},
+             L"/status.txt?template=..., /events (Server-Sent Events), /cover (the cover as PNG); runs until Ctrl+C"},
             {StatusWord::Port, kPortOption, kPortValue, PortOptionHelp()},
             {StatusWord::Listen, kListenOption, kListenValue, ListenOptionHelp()},
             {StatusWord::History, L"--history", L"FILE",
