@@ -1,6 +1,25 @@
 #include "status_presence.h"
 
+#include <windows.h>
+
 #include <utility>
+
+namespace {
+
+constexpr std::wstring_view kExeSuffix = L".exe";
+
+// The app id as Discord shows it: "Spotify.exe" is Spotify there.
+std::wstring PlayerName(std::wstring_view app)
+{
+    if (app.size() > kExeSuffix.size() &&
+        CompareStringOrdinal(app.data() + app.size() - kExeSuffix.size(), static_cast<int>(kExeSuffix.size()),
+                             kExeSuffix.data(), static_cast<int>(kExeSuffix.size()), TRUE) == CSTR_EQUAL) {
+        app.remove_suffix(kExeSuffix.size());
+    }
+    return std::wstring(app);
+}
+
+}  // namespace
 
 PresenceTrack PresenceTrackFor(const StatusReport& report)
 {
@@ -12,9 +31,17 @@ PresenceTrack PresenceTrackFor(const StatusReport& report)
     track.playing = true;
     track.title = status.title;
     track.artist = status.artist;
-    // TrackBeacon's key carries neither the player's name nor where in the
-    // track it is: the app and the timeline are taken here once the report
-    // brings them, and the activity then shows the player and a time bar.
+    // The bridge's extras, joined only while they are this track's: the
+    // player's name, and where it stands for Discord's time bar.
+    const ReportExtras& extras = report.extras;
+    track.app = PlayerName(extras.app);
+    if (extras.timeline) {
+        const ExtrasTimeline& timeline = *extras.timeline;
+        track.timeline = PlaybackTimeline{static_cast<std::int64_t>(timeline.durationMs),
+                                          static_cast<std::int64_t>(timeline.positionMs),
+                                          static_cast<std::int64_t>(timeline.positionAtUnixMs),
+                                          static_cast<double>(timeline.ratePercent) / kNormalRatePercent};
+    }
     return track;
 }
 

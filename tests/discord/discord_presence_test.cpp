@@ -282,6 +282,37 @@ TEST(StatusPresence, AReportShowsOnlyATrackThatPlaysWhileTrackBeaconRuns)
     }
 }
 
+// The extras that the readers joined to the track give the player's name and
+// Discord's time bar; a report without them gives neither.
+TEST(StatusPresence, TheExtrasGiveThePlayerAndTheTimeline)
+{
+    const StatusRead playing{KeyState::Sound, {true, L"Harbour Lights", L"The Lamplighters", L""}, {}};
+    const ExtrasTimeline timeline{241'000, 12'500, 1'766'000'000'000, 125};
+    struct Case {
+        const char* name;
+        ReportExtras extras;
+        std::wstring app;
+        std::optional<PlaybackTimeline> timeline;
+    };
+    const Case cases[] = {
+        {"app and timeline", {L"Spotify.exe", timeline, std::nullopt}, L"Spotify",
+         PlaybackTimeline{241'000, 12'500, 1'766'000'000'000, 1.25}},
+        {"an app id that is no file name", {L"Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic", std::nullopt,
+                                            std::nullopt},
+         L"Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic", std::nullopt},
+        {"a still player", {L"", ExtrasTimeline{61'000, 5'000, 1'766'000'000'000, 0}, std::nullopt}, L"",
+         PlaybackTimeline{61'000, 5'000, 1'766'000'000'000, 0.0}},
+        {"none known", {}, L"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PresenceTrack track = PresenceTrackFor(StatusReport{playing, true, {}, c.extras});
+        EXPECT_TRUE(track.playing);
+        EXPECT_TRUE(track.app == c.app) << "app";
+        EXPECT_TRUE(track.timeline == c.timeline) << "timeline";
+    }
+}
+
 TEST(StatusPresence, StartedLaterItBeginsWithTheNewestReport)
 {
     StartedStandIn discord;
