@@ -16,6 +16,9 @@ namespace {
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr unsigned kHttpVersion = 11;
 constexpr std::size_t kReadChunkByteCount = 4096;
+// Room for a whole answer, a cover's picture too, so that a response is
+// read in as few reads as the socket gives (each a trip through Wine).
+constexpr std::size_t kResponseBufferByteCount = 256 * 1024;
 constexpr char kEventEnd[] = "\n\n";
 constexpr char kStatusEventName[] = "event: status\n";
 constexpr char kDataField[] = "data: ";
@@ -33,16 +36,20 @@ BenchConnection::BenchConnection(unsigned short port)
 {
     stream_.connect(net::ip::tcp::endpoint(net::ip::make_address(kLoopback), port));
     stream_.socket().set_option(net::ip::tcp::no_delay(true));
+    buffer_.reserve(kResponseBufferByteCount);
     for (const int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
         setsockopt(stream_.socket().native_handle(), SOL_SOCKET, option,
                    reinterpret_cast<const char*>(&kTransferTimeoutMs), sizeof(kTransferTimeoutMs));
     }
 }
 
-unsigned BenchConnection::Get(const std::string& target)
+unsigned BenchConnection::Get(const std::string& target, const std::string& ifNoneMatch)
 {
     http::request<http::empty_body> request{http::verb::get, target, kHttpVersion};
     request.set(http::field::host, host_);
+    if (!ifNoneMatch.empty()) {
+        request.set(http::field::if_none_match, ifNoneMatch);
+    }
     beast::error_code error;
     http::write(stream_, request, error);
     if (error) {

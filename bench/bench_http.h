@@ -18,8 +18,9 @@ public:
     // Connects to 127.0.0.1:port; throws boost::system::system_error.
     explicit BenchConnection(unsigned short port);
 
-    // One GET on the open connection; the status code (0 when it failed).
-    unsigned Get(const std::string& target);
+    // One GET on the open connection, with If-None-Match when ifNoneMatch is
+    // not empty; the status code (0 when it failed).
+    unsigned Get(const std::string& target, const std::string& ifNoneMatch = {});
 
     // Sends GET target and reads the response header; then NextStatusData reads
     // the stream's events one by one.

@@ -1,12 +1,15 @@
 // The status server (trackbeacon-status --serve) as its clients see it:
 // how long an announcement takes to reach an event stream, how fast
 // /status.json answers beside the floor server (the same library doing
-// nothing but answer), and what the server costs while streams are open.
+// nothing but answer), /cover with and without If-None-Match beside
+// /status.json, and what the server costs while streams are open.
 // The clients run here, under Wine with Winsock, as a Windows overlay or
 // chat bot would; the announcement's sender too, so that SendMessageW's
 // return and the event's arrival are read on one clock.
 #include "bench_http.h"
 #include "child_process.h"
+#include "cover_file.h"
+#include "extras_writer.h"
 #include "process_footprint.h"
 #include "program_contract.h"
 #include "report.h"
@@ -15,6 +18,7 @@
 
 #include "announcement.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -30,7 +34,13 @@ constexpr wchar_t kServeArguments[] = L"--serve --port 0";
 constexpr wchar_t kFloorServerImage[] = L"floor_server.exe";
 constexpr wchar_t kFloorServerArguments[] = L"0";
 constexpr char kStatusTarget[] = "/status.json";
+constexpr char kCoverTarget[] = "/cover";
 constexpr unsigned kStatusOk = 200;
+constexpr unsigned kStatusNotModified = 304;
+// A cover's PNG as Spotify's 300 px art comes out of the bridge: about this
+// size. The server never decodes it, so its bytes need be no picture.
+constexpr std::size_t kCoverByteCount = 96 * 1024;
+constexpr DWORD kCoverPollMs = 10;
 constexpr DWORD kStartTimeoutMs = 10000;
 constexpr DWORD kStopTimeoutMs = 10000;
 constexpr double kMicrosecondsPerSecond = 1e6;
@@ -68,6 +78,20 @@ struct Timings {
     std::vector<double> microseconds;
     int failures = 0;
 };
+
+void TimedRequest(BenchConnection& connection, const std::string& target, const std::string& ifNoneMatch,
+                  unsigned expected, Timings& timings)
+{
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    const unsigned status = connection.Get(target, ifNoneMatch);
+    const double elapsed = MicrosecondsSince(start);
+    if (status == expected) {
+        timings.microseconds.push_back(elapsed);
+    } else {
+        ++timings.failures;
+    }
+}
 
 void TimedGet(BenchConnection& connection, Timings& timings)
 {
@@ -165,6 +189,98 @@ bool AnnouncementToEvent(HWND window, unsigned short port, int count, std::vecto
     return true;
 }
 
+// The extras key and the cover file as the bridge leaves them for the track
+// that plays, until the end of the measurement.
+class BenchExtras {
+public:
+    BenchExtras() = default;
+    BenchExtras(const BenchExtras&) = delete;
+    BenchExtras& operator=(const BenchExtras&) = delete;
+    ~BenchExtras()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kExtrasKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kExtrasKeyPath);
+        DeleteFileW(CoverFilePath().c_str());
+    }
+
+    // The picture's ETag, as the server gives it.
+    std::string Publish(const ExtrasTrack& track)
+    {
+        std::vector<std::uint8_t> png(kCoverByteCount);
+        const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::uint32_t noise = 0x2545F491u;
+        for (std::size_t index = 0; index < png.size(); ++index) {
+            noise = noise * 1664525u + 1013904223u;  // bytes that do not compress, as a picture's
+            png[index] = index < sizeof(signature) ? signature[index] : static_cast<std::uint8_t>(noise >> 24);
+        }
+        CoverPicture cover = MakeCoverPicture(std::move(png));
+        const std::wstring hash = cover.hash;
+        writer_.Publish(track, L"Spotify.exe",
+                        TrackExtras{ExtrasTimeline{241'000, 12'500, 1'766'000'000'000, 100}, std::move(cover)});
+        std::string etag(1, '"');
+        for (const wchar_t digit : hash) {
+            etag += static_cast<char>(digit);  // hex digits
+        }
+        etag += '"';
+        return etag;
+    }
+
+private:
+    ExtrasWriter writer_{CoverFilePath(), {}};
+};
+
+// /cover with its picture, /cover answered 304, and /status.json, one after
+// another on one connection each, so that all three see the same machine.
+bool ReportCover(const std::string& benchmark, HWND window, unsigned short port, int rounds)
+{
+    const std::wstring title = L"Bench cover track";
+    const std::string payload = Utf16Payload(PlayingAnnouncement(title, L"Bench Artist", L"Bench Album"));
+    COPYDATASTRUCT block{};
+    block.cbData = static_cast<DWORD>(payload.size());
+    block.lpData = const_cast<char*>(payload.data());
+    SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+    BenchExtras extras;
+    const std::string etag = extras.Publish(ExtrasTrack{title, L"Bench Artist", L"Bench Album"});
+
+    BenchConnection toCover(port);
+    BenchConnection toRevalidate(port);
+    BenchConnection toStatus(port);
+    // The server takes the cover in once the two keys have settled.
+    const ULONGLONG deadline = GetTickCount64() + kStartTimeoutMs;
+    while (toCover.Get(kCoverTarget) != kStatusOk) {
+        if (GetTickCount64() > deadline) {
+            std::fprintf(stderr, "serve_bench: /cover had no picture within %lu ms\n", kStartTimeoutMs);
+            return false;
+        }
+        Sleep(kCoverPollMs);
+    }
+    Timings cover;
+    Timings revalidated;
+    Timings status;
+    for (int round = 0; round < rounds; ++round) {
+        TimedRequest(toCover, kCoverTarget, {}, kStatusOk, cover);
+        TimedRequest(toRevalidate, kCoverTarget, etag, kStatusNotModified, revalidated);
+        TimedRequest(toStatus, kStatusTarget, {}, kStatusOk, status);
+    }
+    const std::string count = std::to_string(rounds) + " requests each";
+    ReportRow(benchmark,
+              "/cover, 200 with a " + std::to_string(kCoverByteCount / 1024) + " KiB picture, median / p99, " + count,
+              MedianAndTail(cover.microseconds, 1e-3, 2, "ms"), "", "");
+    ReportRow(benchmark, "/cover, 304 for If-None-Match, median / p99, " + count,
+              MedianAndTail(revalidated.microseconds, 1e-3, 2, "ms"), "", "");
+    ReportRow(benchmark, "/status.json beside them, median / p99, " + count,
+              MedianAndTail(status.microseconds, 1e-3, 2, "ms"), "", "");
+    ReportRow(benchmark, "/cover 200 / /status.json, median",
+              Fixed(Median(cover.microseconds) / Median(status.microseconds), 2), "", "");
+    ReportRow(benchmark, "/cover 304 / /status.json, median",
+              Fixed(Median(revalidated.microseconds) / Median(status.microseconds), 2), "", "");
+    ReportRow(benchmark, "/cover and /status.json requests that failed (200 / 304 / status)",
+              std::to_string(cover.failures) + " / " + std::to_string(revalidated.failures) + " / " +
+                  std::to_string(status.failures),
+              "0", Verdict(cover.failures == 0 && revalidated.failures == 0 && status.failures == 0));
+    return true;
+}
+
 int Run(const Settings& settings)
 {
     const std::string benchmark = "5 status server (Wine)";
@@ -218,6 +334,10 @@ int Run(const Settings& settings)
     }
     ReportRequests(benchmark, "at " + std::to_string(kConcurrentClients) + " concurrent clients", serverConcurrent,
                    floorConcurrent);
+
+    if (!ReportCover(benchmark, window, server.port, settings.sequentialRounds)) {
+        return 1;
+    }
 
     // Idle cost: no announcements, only the heartbeats.
     const std::string idleSeconds = Fixed(settings.idleMs / kMillisecondsPerSecond, 0) + " s";
