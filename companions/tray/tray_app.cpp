@@ -532,6 +532,10 @@ void TrayApp::ShowBalloon(const ProblemText& text, bool warning)
 void TrayApp::UpdateTip()
 {
     std::vector<std::wstring> lines;
+    // Whole, with the problems: the track's line gives way first.
+    if (std::wstring app = FollowedAppLine(report_); !app.empty()) {
+        lines.push_back(std::move(app));
+    }
     for (const auto& [kind, text] : problems_) {
         lines.push_back(text.tipLine);
     }

@@ -33,6 +33,16 @@ std::wstring NowPlayingLine(const std::optional<StatusReport>& report)
     return L"Playing";
 }
 
+std::wstring FollowedAppLine(const std::optional<StatusReport>& report)
+{
+    // The extras are joined only to a track that plays, so a paused or
+    // stopped player, or TrackBeacon's end, names none.
+    if (!report.has_value() || !report->running || report->extras.app.empty()) {
+        return {};
+    }
+    return L"from " + report->extras.app;
+}
+
 std::wstring TipText(const std::wstring& nowPlaying, const std::vector<std::wstring>& problemLines,
                      std::size_t unitLimit)
 {

@@ -13,6 +13,11 @@
 // "TrackBeacon is not running"; none yet before the first report.
 std::wstring NowPlayingLine(const std::optional<StatusReport>& report);
 
+// The tooltip's line of the player the track comes from, "from Spotify.exe",
+// while the bridge's extras name the app of the track that plays; empty else
+// (a messenger-style player's track, or nothing playing).
+std::wstring FollowedAppLine(const std::optional<StatusReport>& report);
+
 // The tooltip: the now-playing line, then one line per problem, cut to fit
 // unitLimit UTF-16 units (the terminating NUL not counted); the now-playing
 // line is shortened first, with an ellipsis, so that every problem shows.

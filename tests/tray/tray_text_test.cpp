@@ -45,6 +45,32 @@ TEST(TrayText, NowPlayingLineForEachState)
     }
 }
 
+TEST(TrayText, FollowedAppLineOnlyWhileTheExtrasNameIt)
+{
+    StatusReport fromSpotify = Report(true, true, L"Harbour Lights", L"The Lamplighters");
+    fromSpotify.extras.app = L"Spotify.exe";
+    StatusReport ended = fromSpotify;
+    ended.running = false;
+    const struct {
+        const char* name;
+        std::optional<StatusReport> report;
+        std::wstring line;
+    } cases[] = {
+        {"a media session's track", fromSpotify, L"from Spotify.exe"},
+        {"a messenger-style player's track", Report(true, true, L"Harbour Lights", L"The Lamplighters"), L""},
+        {"TrackBeacon not running", ended, L""},
+        {"before the first report", std::nullopt, L""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FollowedAppLine(row.report), row.line);
+    }
+    // The app's line stays whole; the track's gives way.
+    const std::wstring tip = TipText(std::wstring(200, L'x'), {FollowedAppLine(fromSpotify)}, 127);
+    EXPECT_EQ(tip.size(), 127u);
+    EXPECT_TRUE(tip.ends_with(L"\u2026\nfrom Spotify.exe"));
+}
+
 TEST(TrayText, TheTrackLineGivesWayToTheProblems)
 {
     const std::wstring port = PortInUseText(41875).tipLine;
