@@ -35,6 +35,8 @@ constexpr wchar_t kFloorServerImage[] = L"floor_server.exe";
 constexpr wchar_t kFloorServerArguments[] = L"0";
 constexpr char kStatusTarget[] = "/status.json";
 constexpr char kCoverTarget[] = "/cover";
+constexpr wchar_t kBenchArtist[] = L"Bench Artist";
+constexpr wchar_t kBenchAlbum[] = L"Bench Album";
 constexpr unsigned kStatusOk = 200;
 constexpr unsigned kStatusNotModified = 304;
 // A cover's PNG as Spotify's 300 px art comes out of the bridge: about this
@@ -158,6 +160,16 @@ void ReportRequests(const std::string& benchmark, const std::string& load, const
               Verdict(server.failures == 0 && floor.failures == 0));
 }
 
+// A track of the bench's artist and album, sent as a player sends it.
+void Announce(HWND window, const std::wstring& title)
+{
+    const std::string payload = Utf16Payload(PlayingAnnouncement(title, kBenchArtist, kBenchAlbum));
+    COPYDATASTRUCT block{};
+    block.cbData = static_cast<DWORD>(payload.size());
+    block.lpData = const_cast<char*>(payload.data());
+    SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+}
+
 // From SendMessageW's return to the status event that carries the title.
 bool AnnouncementToEvent(HWND window, unsigned short port, int count, std::vector<double>& microseconds)
 {
@@ -166,12 +178,7 @@ bool AnnouncementToEvent(HWND window, unsigned short port, int count, std::vecto
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        const std::wstring title = L"Bench track " + std::to_wstring(i);
-        const std::string payload = Utf16Payload(PlayingAnnouncement(title, L"Bench Artist", L"Bench Album"));
-        COPYDATASTRUCT block{};
-        block.cbData = static_cast<DWORD>(payload.size());
-        block.lpData = const_cast<char*>(payload.data());
-        SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+        Announce(window, L"Bench track " + std::to_wstring(i));
         LARGE_INTEGER sent;
         QueryPerformanceCounter(&sent);
         const std::string wanted = "\"Bench track " + std::to_string(i) + "\"";
@@ -234,13 +241,9 @@ private:
 bool ReportCover(const std::string& benchmark, HWND window, unsigned short port, int rounds)
 {
     const std::wstring title = L"Bench cover track";
-    const std::string payload = Utf16Payload(PlayingAnnouncement(title, L"Bench Artist", L"Bench Album"));
-    COPYDATASTRUCT block{};
-    block.cbData = static_cast<DWORD>(payload.size());
-    block.lpData = const_cast<char*>(payload.data());
-    SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+    Announce(window, title);
     BenchExtras extras;
-    const std::string etag = extras.Publish(ExtrasTrack{title, L"Bench Artist", L"Bench Album"});
+    const std::string etag = extras.Publish(ExtrasTrack{title, kBenchArtist, kBenchAlbum});
 
     BenchConnection toCover(port);
     BenchConnection toRevalidate(port);
