@@ -15,10 +15,12 @@ namespace {
 constexpr std::size_t kWaitSlotsForKeys = 4;
 constexpr std::size_t kMaxProcessHandles = MAXIMUM_WAIT_OBJECTS - kWaitSlotsForKeys;
 
-// Which of the keys a wake calls for reading again.
+// Which of the keys a wake calls for reading again, and whether they are to
+// be opened afresh (one was made or removed).
 struct ReadsDue {
     bool status = false;
     bool extras = false;
+    bool reopen = false;
 };
 
 // The status key, the bridge's extras key and the key above both, each
@@ -102,7 +104,7 @@ public:
             }
             if (event == parentEvent_.get()) {
                 // A key made or removed: both are opened afresh and read.
-                due = {true, true};
+                due = {true, true, true};
             } else if (event == keyEvent_.get()) {
                 due.status = true;
             } else {
@@ -110,6 +112,17 @@ public:
             }
         }
         return due;
+    }
+
+    // Arms the keys that a wake calls for reading again before they are
+    // read, each on its open handle, so that the other key stays armed and
+    // a change of it meanwhile is not lost; opened afresh when due.
+    void Rearm(const ReadsDue& due)
+    {
+        if (due.reopen || (due.status && key_ && !ArmKey(key_.get(), kValueChanges, keyEvent_.get())) ||
+            (due.extras && extras_ && !ArmExtrasKey(extras_.get(), extrasEvent_.get()))) {
+            Close();
+        }
     }
 
     void Close()
@@ -139,10 +152,14 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
     ExtrasRead lastExtras;            // empty until the extras key first settled
     std::optional<StatusReport> lastShown;
     ProgramProcesses programs;
-    ReadsDue readsDue{true, true};
+    ReadsDue readsDue{true, true, true};
     bool programCheckDue = true;
     for (;;) {
-        if ((readsDue.status || readsDue.extras) && (keys.armed() || keys.Arm())) {
+        if ((readsDue.status || readsDue.extras) && !keys.armed() && keys.Arm()) {
+            // Opened afresh: what either key did while it was closed is read.
+            readsDue = {true, true, true};
+        }
+        if ((readsDue.status || readsDue.extras) && keys.armed()) {
             std::optional<KeyRead> settled = readsDue.status ? keys.ReadStatus(stopEvent) : std::nullopt;
             std::optional<ExtrasRead> extras = readsDue.extras ? keys.ReadExtras(stopEvent) : std::nullopt;
             // A read cut short by the stop is not shown.
@@ -200,7 +217,7 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
                 return true;
             }
             keys.Close();
-            readsDue = {true, true};
+            readsDue = {true, true, true};
             programCheckDue = true;
             continue;
         }
@@ -208,13 +225,13 @@ bool FollowStatus(HANDLE stopEvent, const std::function<bool(const StatusReport&
         if (index >= firstProgram) {
             programCheckDue = true;
         } else {
-            // A key or their parent changed: opened and armed afresh, then
-            // the changed ones read. TrackBeacon's key is its own to write,
+            // A key or their parent changed: armed again (opened afresh for
+            // the parent), then the changed ones read. TrackBeacon's key is its own to write,
             // so while it seemed not to run, a change of it means it has
             // started: it is looked for after the read, not at the next
             // check up to a second later.
             readsDue = keys.TakeWake(index);
-            keys.Close();
+            keys.Rearm(readsDue);
             programCheckDue = readsDue.status && !programs.running();
         }
     }
