@@ -48,7 +48,9 @@ com_dlls=" ole32.dll "
 # Kodi's JSON-RPC, which the bridge of trackbeacon-send --follow reads.
 kodi_dlls=" ws2_32.dll "
 # The hash that names the media session's cover, which the bridge (of
-# trackbeacon-send --follow and of the tray) writes: the system's SHA-256.
+# trackbeacon-send --follow and of the tray) writes, and the status server
+# (of trackbeacon-status --serve and of the tray) checks the cover file
+# against: the system's SHA-256.
 cover_dlls=" bcrypt.dll "
 
 # The source files only: tracked and new ones, not what .gitignore leaves out
@@ -125,7 +127,7 @@ for exe in TrackBeacon.exe trackbeacon-send.exe trackbeacon-status.exe trackbeac
     dlls=$(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }')
     [ -n "$dlls" ] || fail "$exe: no imports found"
     allowed=$system_dlls
-    [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls"
+    [ "$exe" = trackbeacon-status.exe ] && allowed="$system_dlls$socket_dlls$cover_dlls"
     [ "$exe" = trackbeacon-tray.exe ] && allowed="$system_dlls$socket_dlls$shell_dlls$cover_dlls"
     [ "$exe" = trackbeacon-send.exe ] && allowed="$system_dlls$com_dlls$kodi_dlls$cover_dlls"
     for dll in $dlls; do
