@@ -333,6 +333,10 @@ void TrayApp::StartBridge()
     sources.media = followsMedia();
     sources.messenger = passesOn();
     sources.players = readsPlayers();
+    sources.skippedApps = options_.skippedApps;
+    if (skipsBrowsers()) {
+        sources.skippedApps.insert(sources.skippedApps.end(), kBrowserAppIds.begin(), kBrowserAppIds.end());
+    }
     if (quitting_ || (!sources.media && !sources.messenger && !sources.players)) {
         ClearProblem(ProblemKind::Media);
         ClearProblem(ProblemKind::Bridge);
@@ -589,6 +593,8 @@ void TrayApp::ToggleFollowMedia() { ToggleBridgeChoice(options_.media, settings_
 void TrayApp::TogglePassOn() { ToggleBridgeChoice(options_.relay, settings_.passOn); }
 
 void TrayApp::ToggleReadPlayers() { ToggleBridgeChoice(options_.players, settings_.readPlayers); }
+
+void TrayApp::ToggleSkipBrowsers() { ToggleBridgeChoice(options_.media, settings_.skipBrowsers); }
 
 void TrayApp::ToggleStartWithWindows()
 {

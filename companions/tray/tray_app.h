@@ -88,6 +88,7 @@ public:
     void ToggleFollowMedia();
     void TogglePassOn();
     void ToggleReadPlayers();
+    void ToggleSkipBrowsers();
     void ToggleStartWithWindows();
     void ToggleKeepTracklist();
     void OpenTracklist();
@@ -101,6 +102,7 @@ public:
     bool passesOn() const { return options_.relay && settings_.passOn; }
     bool readsPlayers() const { return options_.players && settings_.readPlayers; }
     bool mediaForcedOff() const { return !options_.media; }
+    bool skipsBrowsers() const { return settings_.skipBrowsers; }
     bool relayForcedOff() const { return !options_.relay; }
     bool playersForcedOff() const { return !options_.players; }
     bool keepsTracklist() const { return settings_.keepTracklist && !tracklistPath_.empty(); }

@@ -43,6 +43,8 @@ const std::array kCommands{
                     return tray.playersForcedOff() ? MenuLook{false, false, kPlayersOffText}
                                                    : MenuLook{true, tray.readsPlayers()};
                 }},
+    MenuCommand{ID_TRAY_SKIP_BROWSERS, [](TrayApp& tray) { tray.ToggleSkipBrowsers(); },
+                [](const TrayApp& tray) { return MenuLook{!tray.mediaForcedOff(), tray.skipsBrowsers()}; }},
     MenuCommand{ID_TRAY_KEEP_TRACKLIST, [](TrayApp& tray) { tray.ToggleKeepTracklist(); },
                 [](const TrayApp& tray) { return MenuLook{tray.tracklistWhere(), tray.keepsTracklist()}; }},
     MenuCommand{ID_TRAY_OPEN_TRACKLIST, [](TrayApp& tray) { tray.OpenTracklist(); },

@@ -14,7 +14,7 @@ const CommandTable<TrayWord>& TrayTable()
 {
     static const CommandTable<TrayWord> table{
         L"usage: trackbeacon-tray [--port PORT] [--listen ADDRESS] [--no-server]\n"
-        L"                        [--no-media] [--no-relay] [--no-players]\n"
+        L"                        [--no-media] [--no-relay] [--no-players] [--skip-app NAME]...\n"
         L"                        [--discord-app ID] [--discord-shows artist|title|app]\n",
         std::wstring(L"TrackBeacon in the notification area: keeps ") + kImageName +
             L" (from the same folder) running, serves the overlay and the chat-bot address, passes on what "
@@ -26,6 +26,9 @@ const CommandTable<TrayWord>& TrayTable()
             {TrayWord::NoMedia, L"--no-media", L"", L"do not follow Windows' media session"},
             {TrayWord::NoRelay, L"--no-relay", L"", L"do not pass on other players' announcements"},
             {TrayWord::NoPlayers, L"--no-players", L"", L"do not read other players (VLC, Winamp, AIMP, Kodi)"},
+            {TrayWord::SkipApp, L"--skip-app", L"NAME",
+             L"never follow the media sessions whose app id holds NAME, letter case ignored, not even the one "
+             L"Windows calls current (e.g. chrome); may be given more than once, beside the menu's Skip browsers"},
             {TrayWord::DiscordApp, kDiscordAppOption, kDiscordAppValue,
              DiscordAppOptionHelp() + L"; kept for the next starts, for the menu's Show in Discord"},
             {TrayWord::DiscordShows, kDiscordShowsOption, kDiscordShowsValue,
@@ -78,6 +81,12 @@ TrayOptions ParseTrayOptions(const std::vector<std::wstring>& arguments)
             break;
         case TrayWord::NoPlayers:
             once = turnOff(result.players);
+            break;
+        case TrayWord::SkipApp:
+            if (index + 1 >= arguments.size() || arguments[index + 1].empty()) {
+                return Problem<TrayOptions>(NeedsValue(*word));
+            }
+            result.skippedApps.push_back(arguments[++index]);
             break;
         case TrayWord::DiscordApp:
         case TrayWord::DiscordShows: {

@@ -2,8 +2,8 @@
 // table, and the parser and usage made of them. --port and --listen mean
 // what they mean for trackbeacon-status --serve, --discord-app and
 // --discord-shows what they mean for its --discord; --no-media,
-// --no-relay and --no-players turn off one source of the bridge,
-// --no-server the status server.
+// --no-relay and --no-players turn off one source of the bridge, --skip-app
+// sets media sessions aside, --no-server turns off the status server.
 #pragma once
 
 #include "command_table.h"
@@ -22,6 +22,9 @@ struct TrayOptions {
     bool media = true;    // false: --no-media; the menu's choice is then set aside
     bool relay = true;    // false: --no-relay; likewise
     bool players = true;  // false: --no-players; likewise
+    // --skip-app, each time given: the media sessions never followed, beside
+    // the browsers of the menu's Skip browsers.
+    std::vector<std::wstring> skippedApps;
     // Given for Show in Discord; the tray keeps them in its settings.
     DiscordOptions discord;
     // The arguments as given, so that Start with Windows starts the tray
@@ -29,7 +32,7 @@ struct TrayOptions {
     std::vector<std::wstring> arguments;
 };
 
-enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay, NoPlayers, DiscordApp, DiscordShows };
+enum class TrayWord { Port, Listen, NoServer, NoMedia, NoRelay, NoPlayers, SkipApp, DiscordApp, DiscordShows };
 
 namespace tray_exit {
 inline constexpr int kDone = 0;  // also when the tray already ran and was shown

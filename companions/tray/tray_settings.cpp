@@ -64,6 +64,7 @@ TraySettings LoadTraySettings()
     settings.followMedia = ReadFlag(key.get(), kFollowMediaValue, settings.followMedia);
     settings.passOn = ReadFlag(key.get(), kPassOnValue, settings.passOn);
     settings.readPlayers = ReadFlag(key.get(), kReadPlayersValue, settings.readPlayers);
+    settings.skipBrowsers = ReadFlag(key.get(), kSkipBrowsersValue, settings.skipBrowsers);
     settings.keepTracklist = ReadFlag(key.get(), kKeepTracklistValue, settings.keepTracklist);
     settings.showInDiscord = ReadFlag(key.get(), kShowInDiscordValue, settings.showInDiscord);
     if (const std::optional<std::wstring> id = ReadText(key.get(), kDiscordApplicationIdValue);
@@ -86,6 +87,7 @@ bool SaveTraySettings(const TraySettings& settings)
     return WriteFlag(key.get(), kFollowMediaValue, settings.followMedia) &&
            WriteFlag(key.get(), kPassOnValue, settings.passOn) &&
            WriteFlag(key.get(), kReadPlayersValue, settings.readPlayers) &&
+           WriteFlag(key.get(), kSkipBrowsersValue, settings.skipBrowsers) &&
            WriteFlag(key.get(), kKeepTracklistValue, settings.keepTracklist) &&
            WriteFlag(key.get(), kShowInDiscordValue, settings.showInDiscord) &&
            WriteText(key.get(), kDiscordApplicationIdValue, settings.discordApplicationId) &&

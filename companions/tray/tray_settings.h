@@ -12,6 +12,7 @@ inline constexpr wchar_t kTraySettingsKeyPath[] = L"SOFTWARE\\TrackBeacon Tray";
 inline constexpr wchar_t kFollowMediaValue[] = L"FollowWindowsMedia";
 inline constexpr wchar_t kPassOnValue[] = L"PassOnAnnouncements";
 inline constexpr wchar_t kReadPlayersValue[] = L"ReadOtherPlayers";
+inline constexpr wchar_t kSkipBrowsersValue[] = L"SkipBrowsers";
 inline constexpr wchar_t kKeepTracklistValue[] = L"KeepTracklist";
 inline constexpr wchar_t kShowInDiscordValue[] = L"ShowInDiscord";
 // REG_SZ: the digits of --discord-app, and the word of --discord-shows.
@@ -22,6 +23,7 @@ struct TraySettings {
     bool followMedia = true;  // Follow Windows' media
     bool passOn = true;       // Pass on other players' announcements
     bool readPlayers = true;  // Read other players (VLC, Winamp, AIMP, Kodi)
+    bool skipBrowsers = false;  // Skip browsers: never follow a browser's media session
     bool keepTracklist = true;  // Keep the tracklist
     bool showInDiscord = false;  // Show in Discord
     std::wstring discordApplicationId;  // empty: none kept

@@ -16,6 +16,7 @@
 #include "tray/tray_drive.h"
 #include "tray_app.h"
 #include "tray_options.h"
+#include "tray_window.h"
 
 #include <windows.h>
 
@@ -160,6 +161,9 @@ public:
                 PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
             }
         });
+        // A process holds one tray, whose class stays for the process's
+        // life; the next test's tray of this process registers it again.
+        UnregisterClassW(kTrayWindowClass, GetModuleHandleW(nullptr));
     }
 
     HWND window() const { return window_; }
@@ -197,8 +201,9 @@ TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
         player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
         player.MakeCurrent();
         player.Play();
-        State state = running.WaitFor([](const State& s) { return s.Tip() == L"The Lamplighters - Harbour Lights"; },
-                                      "the media session's track did not reach the tooltip");
+        State state = running.WaitFor(
+            [](const State& s) { return s.Tip() == L"The Lamplighters - Harbour Lights\nfrom Spotify.exe"; },
+            "the media session's track, and its app, did not reach the tooltip");
         EXPECT_EQ(state.BalloonCount(kMediaMissing), 0u) << state.Readable();
 
         PostMessageW(running.window(), WM_COMMAND, ID_TRAY_FOLLOW_MEDIA, 0);
@@ -219,6 +224,55 @@ TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
     FakeMediaSession_Reset();
     EXPECT_TRUE(process::PollFor([] { return FakeMediaSession_LiveObjects() == 0; }, "objects alive after Quit"))
         << FakeMediaSession_LiveObjects() << " alive";
+}
+
+// A skipped app's session is never followed, not even while Windows calls
+// it current: --skip-app (letter case ignored) and the menu's Skip browsers.
+// The tooltip names the app that is followed instead.
+TEST(TrayBridge, SkippedAppsAreNeverFollowed)
+{
+    tray::CleanRegistry registry;
+    const fake_media::Registration registration;
+    FakeMediaSession_Reset();
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
+    {
+        InProcessTray running({L"--port", L"0", L"--no-relay", L"--no-players", L"--skip-app", L"SPOTIFY"});
+        ASSERT_NE(running.window(), nullptr);
+        const auto tipIs = [](const wchar_t* tip) { return [tip](const State& s) { return s.Tip() == tip; }; };
+        const auto read = [&] {
+            const std::optional<State> state = tray::ReadState(running.window());
+            return state.value_or(State{});
+        };
+        fake_media::Player foobar(L"foobar2000.exe");
+        foobar.Show(L"Slow Tide", L"Marram", L"Shore");
+        foobar.MakeCurrent();
+        foobar.Play();
+        running.WaitFor(tipIs(L"Marram - Slow Tide\nfrom foobar2000.exe"), "the player that is not skipped");
+
+        fake_media::Player spotify(L"Spotify.exe");
+        spotify.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night");
+        spotify.MakeCurrent();
+        spotify.Play();
+        process::NeverWithin(
+            kQuietMs, [&] { return read().Tip().find(L"Harbour Lights") != std::wstring::npos; },
+            "a session of --skip-app was followed");
+
+        fake_media::Player chrome(L"chrome.exe");
+        chrome.Show(L"Lecture Four", L"A Channel", L"");
+        chrome.MakeCurrent();
+        chrome.Play();
+        running.WaitFor(tipIs(L"A Channel - Lecture Four\nfrom chrome.exe"),
+                        "a browser was not followed with Skip browsers off");
+        PostMessageW(running.window(), WM_COMMAND, ID_TRAY_SKIP_BROWSERS, 0);
+        running.WaitFor(tipIs(L"Marram - Slow Tide\nfrom foobar2000.exe"),
+                        "the browser was still followed with Skip browsers on");
+        chrome.Show(L"Lecture Five", L"A Channel", L"");
+        process::NeverWithin(
+            kQuietMs, [&] { return read().Tip().find(L"Lecture Five") != std::wstring::npos; },
+            "a browser was followed with Skip browsers on");
+    }
+    FakeMediaSession_Reset();
 }
 
 }  // namespace

@@ -317,6 +317,41 @@ TEST(TrayMenu, BridgeChoicesToggleAndLastAcrossARestart)
     }
 }
 
+// Skip browsers is off by default (a browser's video is what some stream),
+// kept across a restart, and set aside with the media session by --no-media.
+TEST(TrayMenu, SkipBrowsersIsOffByDefaultAndKept)
+{
+    tray::CleanRegistry registry;
+    tray::TrayCopy copy;
+    const std::wstring item = L"Skip browsers";
+    const auto waitForIcon = [](const tray::RunningTray& running) {
+        return running.WaitFor([](const State& s) { return s.One(L"icon") == L"added"; }, "no icon");
+    };
+    {
+        tray::RunningTray running(copy.path(), L"--port 0");
+        EXPECT_EQ(waitForIcon(running).MenuItem(item), item) << "on by default";
+        running.Command(ID_TRAY_SKIP_BROWSERS);
+        running.WaitFor([&](const State& s) { return s.MenuItem(item) == item + L" [checked]"; },
+                        "it did not turn on");
+    }
+    {
+        SCOPED_TRACE("after a restart");
+        tray::RunningTray running(copy.path(), L"--port 0");
+        EXPECT_EQ(waitForIcon(running).MenuItem(item), item + L" [checked]");
+    }
+    {
+        SCOPED_TRACE("--no-media");
+        tray::RunningTray running(copy.path(), L"--port 0 --no-media");
+        EXPECT_TRUE(waitForIcon(running).MenuItem(item).ends_with(L"[greyed]"));
+    }
+    DWORD value = 7;
+    DWORD byteCount = sizeof(value);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kTraySettingsKeyPath, kSkipBrowsersValue, RRF_RT_REG_DWORD, nullptr,
+                           &value, &byteCount),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+}
+
 TEST(TrayMenu, StartWithWindowsWritesAndRemovesExactlyTheRunValue)
 {
     tray::CleanRegistry registry;
