@@ -2,6 +2,7 @@
 
 #include "ascii_text.h"
 #include "clipboard.h"
+#include "cover_problem_text.h"
 #include "default_tracklist.h"
 #include "discord_options.h"
 #include "error_words.h"
@@ -304,6 +305,18 @@ void TrayApp::StartDiscord()
     discord_.Start(discordId_, PresenceOptions{settings_.discordDisplay}, std::move(host));
 }
 
+void TrayApp::OnCoverProblems()
+{
+    std::vector<std::wstring> words;
+    {
+        const std::lock_guard lock(coverProblemMutex_);
+        words.swap(pendingCoverProblems_);
+    }
+    for (const std::wstring& line : words) {
+        ShowBalloon(CoverProblemBalloonText(line), false);
+    }
+}
+
 void TrayApp::OnDiscordLink()
 {
     if (quitting_ || !showsInDiscord()) {
@@ -345,16 +358,27 @@ void TrayApp::StartBridge()
     // Told before Start returns, on this thread.
     bool mediaUnavailable = false;
     bool alreadyRunning = false;
-    const bool started = bridge_.Start(sources, [](const BridgeTrack& /*announced*/) {}, [&](Bridge::Problem problem) {
-        switch (problem) {
-        case Bridge::Problem::MediaSessionUnavailable:
-            mediaUnavailable = true;
-            return;
-        case Bridge::Problem::AlreadyRunning:
-            alreadyRunning = true;
-            return;
+    const auto coverProblem = [this](const BridgeTrack& track, CoverProblem problem) {
+        // On a thread of the bridge's, once a track: told on the window's.
+        {
+            const std::lock_guard lock(coverProblemMutex_);
+            pendingCoverProblems_.push_back(CoverProblemText(track, problem));
         }
-    });
+        PostMessageW(window_, kCoverProblemMessage, 0, 0);
+    };
+    const bool started = bridge_.Start(
+        sources, [](const BridgeTrack& /*announced*/) {},
+        [&](Bridge::Problem problem) {
+            switch (problem) {
+            case Bridge::Problem::MediaSessionUnavailable:
+                mediaUnavailable = true;
+                return;
+            case Bridge::Problem::AlreadyRunning:
+                alreadyRunning = true;
+                return;
+            }
+        },
+        coverProblem);
     // A problem that stays (the media session still missing after another
     // choice) is not told again in a balloon.
     if (mediaUnavailable) {

@@ -72,6 +72,7 @@ public:
     void OnServerFailed();
     void OnTracklistNotices();
     void OnDiscordLink();
+    void OnCoverProblems();
     // Ends every stream, the server, the bridge and the TrackBeacon started
     // here, removes the icon and destroys the window.
     void Quit();
@@ -159,6 +160,8 @@ private:
     std::mutex noticeMutex_;
     std::deque<TracklistNotice> notices_;  // from the keeper's threads
 
+    std::mutex coverProblemMutex_;
+    std::vector<std::wstring> pendingCoverProblems_;  // from the bridge's thread, in their order
     std::mutex reportMutex_;
     std::optional<StatusReport> pendingReport_;  // from the follower's thread
     std::optional<StatusReport> report_;         // the last one taken in

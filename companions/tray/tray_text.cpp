@@ -166,6 +166,12 @@ ProblemText DiscordAbsentText()
     return {L"Discord is not running", L"", L""};
 }
 
+ProblemText CoverProblemBalloonText(const std::wstring& words)
+{
+    return {L"", L"No cover for this track",
+            words + L". The overlay and the cover file show none; the track itself is shown as ever."};
+}
+
 ProblemText DiscordRefusedText(const std::wstring& applicationId)
 {
     return {L"Discord refused the application id", L"Discord refused the application id",

@@ -52,5 +52,9 @@ ProblemText AlreadyRunningText(const std::wstring& overlayUrl);
 ProblemText DiscordAbsentText();
 ProblemText DiscordRefusedText(const std::wstring& applicationId);
 
+// A track's thumbnail that is no cover, in the bridge's words: a balloon
+// alone (nothing stops for it, so the tooltip does not keep it).
+ProblemText CoverProblemBalloonText(const std::wstring& words);
+
 // The seconds between two tries of something that failed, as the texts say.
 inline constexpr unsigned kRetrySeconds = 5;

@@ -59,6 +59,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kDiscordMessage:
         tray->OnDiscordLink();
         return 0;
+    case kCoverProblemMessage:
+        tray->OnCoverProblems();
+        return 0;
     case WM_COMMAND:
         tray->OnCommand(LOWORD(wParam));
         return 0;

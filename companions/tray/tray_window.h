@@ -20,6 +20,7 @@ inline constexpr UINT kProgramEndedMessage = WM_APP + 3;   // the TrackBeacon st
 inline constexpr UINT kServerFailedMessage = WM_APP + 4;   // the server's thread ended by a failure
 inline constexpr UINT kTracklistMessage = WM_APP + 5;      // the tracklist's keeper has notices waiting
 inline constexpr UINT kDiscordMessage = WM_APP + 6;        // the Discord presence's link changed
+inline constexpr UINT kCoverProblemMessage = WM_APP + 7;   // the bridge's words of a cover that is none wait
 
 // The window's one icon.
 inline constexpr UINT kTrayIconId = 1;

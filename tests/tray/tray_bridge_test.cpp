@@ -226,6 +226,34 @@ TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
         << FakeMediaSession_LiveObjects() << " alive";
 }
 
+// A thumbnail that is no picture gives no cover and one balloon that says
+// so, naming the track; the track itself is followed as ever.
+TEST(TrayBridge, AThumbnailThatIsNoPictureIsSaidOnceInABalloon)
+{
+    tray::CleanRegistry registry;
+    const fake_media::Registration registration;
+    FakeMediaSession_Reset();
+    const process::StartedProgram program = process::StartProgram();
+    ASSERT_NE(program.receiver, nullptr);
+    {
+        InProcessTray running({L"--port", L"0", L"--no-relay", L"--no-players"});
+        ASSERT_NE(running.window(), nullptr);
+        fake_media::Player player(L"Spotify.exe");
+        player.Show(L"Harbour Lights", L"The Lamplighters", L"Signals at Night",
+                    fake_media::Picture{{'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}});
+        player.MakeCurrent();
+        player.Play();
+        const State state = running.WaitFor(
+            [](const State& s) {
+                return s.Tip() == L"The Lamplighters - Harbour Lights\nfrom Spotify.exe" &&
+                       s.HasBalloon(L"No cover for this track");
+            },
+            "the track and the balloon for its thumbnail did not come");
+        EXPECT_EQ(state.BalloonCount(L"no cover for \"Harbour Lights\" from Spotify.exe"), 1u) << state.Readable();
+    }
+    FakeMediaSession_Reset();
+}
+
 // A skipped app's session is never followed, not even while Windows calls
 // it current: --skip-app (letter case ignored) and the menu's Skip browsers.
 // The tooltip names the app that is followed instead.
