@@ -3,8 +3,9 @@
 // stands ahead of TrackBeacon's; Windows' media session is followed (the
 // tests' stand-in for it, driven in this process, with the tray running
 // here too) and said to be missing where it is; the players that reach
-// neither (VLC's stand-in) are read; and each of the menu's three choices
-// starts or ends its source.
+// neither (VLC's stand-in) are read; each of the menu's three choices
+// starts or ends its source; skipped apps are never followed; and a
+// thumbnail that is no picture is said in a balloon.
 #include "program_contract.h"
 #include "support/fake_media_session/fake_player.h"
 #include "support/fake_players/fake_player_driver.h"
@@ -187,13 +188,27 @@ private:
     HWND window_ = nullptr;
 };
 
-TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
+// The media session's stand-in registered in this process, where the tray
+// runs too, and TrackBeacon started beside them; the stand-in's sessions
+// are let go at the end.
+class TrayMediaTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeMediaSession_Reset();
+        program_ = process::StartProgram();
+        ASSERT_NE(program_.receiver, nullptr);
+    }
+    void TearDown() override { FakeMediaSession_Reset(); }
+
+private:
+    tray::CleanRegistry registry_;
+    const fake_media::Registration registration_;
+    process::StartedProgram program_;
+};
+
+TEST_F(TrayMediaTest, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
 {
-    tray::CleanRegistry registry;
-    const fake_media::Registration registration;
-    FakeMediaSession_Reset();
-    const process::StartedProgram program = process::StartProgram();
-    ASSERT_NE(program.receiver, nullptr);
     {
         InProcessTray running({L"--port", L"0", L"--no-relay"});
         ASSERT_NE(running.window(), nullptr);
@@ -228,13 +243,8 @@ TEST(TrayBridge, FollowsWindowsMediaAndLetsGoOfItWhenTurnedOff)
 
 // A thumbnail that is no picture gives no cover and one balloon that says
 // so, naming the track; the track itself is followed as ever.
-TEST(TrayBridge, AThumbnailThatIsNoPictureIsSaidOnceInABalloon)
+TEST_F(TrayMediaTest, AThumbnailThatIsNoPictureIsSaidOnceInABalloon)
 {
-    tray::CleanRegistry registry;
-    const fake_media::Registration registration;
-    FakeMediaSession_Reset();
-    const process::StartedProgram program = process::StartProgram();
-    ASSERT_NE(program.receiver, nullptr);
     {
         InProcessTray running({L"--port", L"0", L"--no-relay", L"--no-players"});
         ASSERT_NE(running.window(), nullptr);
@@ -251,19 +261,13 @@ TEST(TrayBridge, AThumbnailThatIsNoPictureIsSaidOnceInABalloon)
             "the track and the balloon for its thumbnail did not come");
         EXPECT_EQ(state.BalloonCount(L"no cover for \"Harbour Lights\" from Spotify.exe"), 1u) << state.Readable();
     }
-    FakeMediaSession_Reset();
 }
 
 // A skipped app's session is never followed, not even while Windows calls
 // it current: --skip-app (letter case ignored) and the menu's Skip browsers.
 // The tooltip names the app that is followed instead.
-TEST(TrayBridge, SkippedAppsAreNeverFollowed)
+TEST_F(TrayMediaTest, SkippedAppsAreNeverFollowed)
 {
-    tray::CleanRegistry registry;
-    const fake_media::Registration registration;
-    FakeMediaSession_Reset();
-    const process::StartedProgram program = process::StartProgram();
-    ASSERT_NE(program.receiver, nullptr);
     {
         InProcessTray running({L"--port", L"0", L"--no-relay", L"--no-players", L"--skip-app", L"SPOTIFY"});
         ASSERT_NE(running.window(), nullptr);
@@ -300,7 +304,6 @@ TEST(TrayBridge, SkippedAppsAreNeverFollowed)
             kQuietMs, [&] { return read().Tip().find(L"Lecture Five") != std::wstring::npos; },
             "a browser was followed with Skip browsers on");
     }
-    FakeMediaSession_Reset();
 }
 
 }  // namespace
