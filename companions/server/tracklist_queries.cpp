@@ -16,6 +16,11 @@ constexpr std::string_view kCountParameter = "count";
 constexpr std::string_view kServerStart = "start";
 constexpr std::string_view kLineView = "line";
 constexpr std::string_view kRecentView = "recent";
+constexpr std::string_view kCardView = "card";
+// The parts of the line and card views that ?NAME=0 leaves out.
+constexpr std::string_view kPartParameters[] = {"cover", "progress", "marquee"};
+constexpr std::string_view kPartOff = "0";
+constexpr std::string_view kPartOn = "1";
 // More digits than any bound here has, so that the value cannot overflow.
 constexpr std::size_t kMaxCountDigits = 6;
 
@@ -88,8 +93,23 @@ PageView PageViewOfQuery(std::string_view query)
         return {view.problem};
     }
     const bool recent = view.value.has_value() && *view.value == kRecentView;
-    if (view.value.has_value() && !recent && *view.value != kLineView) {
-        return {"the parameter view is \"line\" or \"recent\""};
+    if (view.value.has_value() && !recent && *view.value != kLineView && *view.value != kCardView) {
+        return {"the parameter view is \"line\", \"card\" or \"recent\""};
+    }
+    for (const std::string_view name : kPartParameters) {
+        const QueryValue part = FindQueryValue(query, name);
+        if (!part.problem.empty()) {
+            return {part.problem};
+        }
+        if (!part.value.has_value()) {
+            continue;
+        }
+        if (*part.value != kPartOff && *part.value != kPartOn) {
+            return {"the parameter " + std::string(name) + " is 0 (leave it out) or 1 (show it)"};
+        }
+        if (recent) {
+            return {"the parameter " + std::string(name) + " goes with view=line or view=card"};
+        }
     }
     const QueryValue count = FindQueryValue(query, kCountParameter);
     if (!count.problem.empty()) {

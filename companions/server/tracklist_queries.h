@@ -26,8 +26,9 @@ struct ChapterSince {
 };
 ChapterSince ChapterSinceOfQuery(std::string_view query, UtcSeconds serverStart);
 
-// ?view= and ?count= of the overlay page: "line" (the default) or "recent",
-// whose count is 1 to kMaxRecentCount.
+// ?view= and ?count= of the overlay page: "line" (the default), "card" or
+// "recent", whose count is 1 to kMaxRecentCount; and ?cover=, ?progress= and
+// ?marquee= of the line and card views, each 0 (left out) or 1.
 struct PageView {
     std::string problem;
 };

@@ -146,11 +146,13 @@ class HistoryTest(TracklistFileCase):
                 self.assertIn("since", answer.text())
 
     def test_page_views(self):
-        for query in ("", "?view=line", "?view=recent", f"?view=recent&count={MAX_RECENT}", "?view=recent&count=1"):
+        for query in ("", "?view=line", "?view=recent", f"?view=recent&count={MAX_RECENT}", "?view=recent&count=1",
+                      "?view=card", "?view=card&cover=0&progress=0&marquee=1", "?cover=1&marquee=0"):
             with self.subTest(query or "default"):
                 self.assertEqual(self.get("/" + query).status, 200)
         for query in ("?view=grid", f"?view=recent&count={MAX_RECENT + 1}", "?view=recent&count=0", "?count=3",
-                      "?view=recent&view=line"):
+                      "?view=recent&view=line", "?view=Card", "?view=card&count=3", "?cover=no", "?progress=",
+                      "?marquee=0&marquee=1", "?view=recent&cover=0"):
             with self.subTest(query):
                 answer = self.get("/" + query)
                 self.assertEqual(answer.status, 400)
