@@ -6,8 +6,10 @@
 # the status server (trackbeacon-status --serve) beside a floor server, the
 # bridge (trackbeacon-send --follow) beside TrackBeacon, the bridge's players
 # source beside its media session source, the Discord presence against a
-# stand-in Discord, and the media session's extras (a cover to cover.png beside
-# a bare write, the bridge's idle CPU while a timeline is reported).
+# stand-in Discord, the media session's extras (a cover to cover.png beside
+# a bare write, the bridge's idle CPU while a timeline is reported), and the
+# overlay page's CPU in headless Chromium while its bar and marquee move,
+# beside the page with nothing moving.
 # The full run rewrites bench/RESULTS.md with the machine and date; --smoke
 # runs each benchmark once on tiny sizes (CI) and leaves RESULTS.md alone.
 # Figures are reported, never asserted: only a failing build or a benchmark
@@ -69,6 +71,10 @@ collect wine scripts/wine-env.sh --fresh bash -c '
         wine "$1/bin/$bench.exe" $2
     done' wine-benchmarks "$windows_dir" "$smoke"
 
+# The overlay page in Debian's headless Chromium, driven by the browser tests'
+# puppeteer-core (tests/browser/node_modules, from scripts/install-deps.sh).
+collect overlay_bench node bench/overlay_bench.mjs $smoke
+
 machine="$(uname -sr), $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(wine --version 2>/dev/null)"
 date_utc=$(date -u '+%Y-%m-%d %H:%M UTC')
 # Benchmarks by their number: 10 after 9.
@@ -117,6 +123,11 @@ if [ -z "$smoke" ]; then
         echo "tests' stand-in. A cover is timed from the thumbnail's read to cover.png replaced; the replace"
         echo "writes a temporary file, flushes it and moves it over the old one. Idle CPU is the whole"
         echo "process's, the stand-in's reports of the position included."
+        echo
+        echo "Overlay (12): four headless Chromiums side by side, each with one overlay page fed one status event"
+        echo "by the benchmark's own server; CPU is every process of each browser, from /proc. Headless Chromium"
+        echo "draws in software: while any animation runs it makes every frame, about 7 % of a core here, so the"
+        echo "bar steps a pixel at a time from the page's clock and the marquee animates only while it scrolls."
     } >bench/RESULTS.md
     echo
     echo "written to bench/RESULTS.md"
