@@ -8,7 +8,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { startChromium } from "./support/chromium.mjs";
-import { openOverlays, waitForOverlay, waitForRecent } from "./support/overlay.mjs";
+import { removeExtras, writeExtras } from "./support/extras.mjs";
+import {
+    barAsSeen,
+    cardState,
+    coverAsSeen,
+    marqueeState,
+    openOverlays,
+    waitForOverlay,
+    waitForRecent,
+    waitForValue,
+} from "./support/overlay.mjs";
 import { fillEventStreams } from "./support/streams.mjs";
 import { kPatienceMs, kServeHost, send, startServer, startTrackBeacon, windowsPath } from "./support/trackbeacon.mjs";
 
@@ -18,6 +28,51 @@ const kTracks = [
     { name: "plain track", title: "Harbour Lights", artist: "The Lamplighters", album: "Signals at Night" },
     { name: "accents and markup", title: "Ça <b>brûle</b> & «co»", artist: "Zoë Ångström", album: "Été <i>" },
 ];
+
+// Tracks of a media player, with the extras the bridge adds.
+const kLengthMs = 40000;
+const kRed = [200, 30, 40];
+const kBlue = [30, 60, 200];
+const kExtrasTracks = [
+    { title: "Tidewater", artist: "Northern Quay", album: "Low Water", colour: kRed },
+    { title: "Paper <b>Lanterns</b> & «co»", artist: "Ida <i>Marsh</i>", album: "Fête <img src=x>", colour: kBlue },
+];
+const kLongTitle = {
+    title: "Harbour Lights (Extended Night Version, Recorded Live at the Old Pier in the Rain)",
+    artist: "The Lamplighters",
+    album: "Signals at Night",
+};
+// The bar's screenshots are this far apart, with no event between them.
+const kApartMs = 2000;
+// Pixels of the bar that its edge's smoothing and a step of the page's clock
+// may make of a share.
+const kBarSlackPx = 3;
+
+function coverOf(colour) {
+    return { width: 4, height: 4, rgba: [...colour, 255] };
+}
+
+function near(seen, colour) {
+    return seen !== null && seen.every((value, index) => Math.abs(value - colour[index]) <= 8);
+}
+
+// Counts the status events of a stream of the frame's own (the page's
+// origin may read its server), from its first, the status at its start;
+// last() is the newest status.
+async function countEvents(frame) {
+    await frame.evaluate(() => {
+        window.testEvents = { count: 0, last: null, source: new EventSource("/events") };
+        window.testEvents.source.addEventListener("status", (event) => {
+            ++window.testEvents.count;
+            window.testEvents.last = JSON.parse(event.data);
+        });
+    });
+    return {
+        count: () => frame.evaluate(() => window.testEvents.count),
+        last: () => frame.evaluate(() => window.testEvents.last),
+        close: () => frame.evaluate(() => window.testEvents.source.close()).catch(() => {}),
+    };
+}
 
 // The same status, seen through two addresses of the page.
 const kViews = [
@@ -121,6 +176,7 @@ describe("overlay page", () => {
 
     before(async () => {
         chromium = await startChromium({ names: { [kReboundName]: "127.0.0.1" } });
+        await removeExtras();
     });
     beforeEach(startMissing);
 
@@ -253,6 +309,175 @@ describe("overlay page", () => {
             await opened?.page.close();
             await keeping.stop();
             rmSync(folder, { recursive: true, force: true });
+        }
+    });
+
+    it("moves the bar between events, jumps at a seek, and holds it at rate 0", async () => {
+        const [track] = kExtrasTracks;
+        await send(...playArguments(track));
+        const { page, overlays: [overlay] } = await openOverlays(chromium, [server.url]);
+        const line = kViews[0].line(track);
+        let events;
+        try {
+            await writeExtras({ track, app: "Spotify.exe", timeline: { durationMs: kLengthMs, positionMs: 4000 } });
+            await waitForValue(() => barAsSeen(overlay, "track-progress"), (bar) => bar !== null, "the bar");
+            await waitForOverlay(overlay, { line, visible: true }, "the track with its bar");
+
+            events = await countEvents(overlay);
+            // The key is written a value at a time: counted from the status
+            // that holds all of it.
+            await waitForValue(events.last, (status) => status?.duration_ms === kLengthMs && status.app === "Spotify.exe",
+                "the counting stream's status with the timeline");
+            const before = await events.count();
+            const first = await barAsSeen(overlay, "track-progress");
+            // The interval measured, not a wait for something.
+            await new Promise((resolve) => setTimeout(resolve, kApartMs));
+            const second = await barAsSeen(overlay, "track-progress");
+            assert.equal(await events.count(), before, "an event came between the screenshots");
+            const expectedPx = (first.widthPx * kApartMs) / kLengthMs;
+            const movedPx = second.filledPx - first.filledPx;
+            assert.ok(
+                Math.abs(movedPx - expectedPx) <= kBarSlackPx,
+                `the bar moved ${movedPx} px in ${kApartMs} ms with no event, not about ${expectedPx.toFixed(1)} px ` +
+                    `(${JSON.stringify(first)} then ${JSON.stringify(second)})`,
+            );
+
+            const cases = [
+                { name: "a seek ahead", positionMs: 30000, ratePercent: 100 },
+                { name: "a seek back", positionMs: 2000, ratePercent: 100 },
+                { name: "rate 0", positionMs: 10000, ratePercent: 0 },
+            ];
+            for (const step of cases) {
+                const atUnixMs = Date.now();
+                await writeExtras({ timeline: { durationMs: kLengthMs, positionMs: step.positionMs, atUnixMs, ratePercent: step.ratePercent } });
+                // Where the bar stands while it is seen: the page's clock moves
+                // it on from the snapshot's moment.
+                const seen = async () => {
+                    const fromMs = Date.now();
+                    const bar = await barAsSeen(overlay, "track-progress");
+                    const nowMs = (fromMs + Date.now()) / 2;
+                    const positionMs = step.positionMs + ((nowMs - atUnixMs) * step.ratePercent) / 100;
+                    return { ...bar, expectedPx: (bar.widthPx * positionMs) / kLengthMs };
+                };
+                const at = await waitForValue(
+                    seen,
+                    (bar) => Math.abs(bar.filledPx - bar.expectedPx) <= 2 * kBarSlackPx,
+                    `${step.name}: the bar at ${step.positionMs} of ${kLengthMs} ms`,
+                );
+                if (step.ratePercent === 0) {
+                    await new Promise((resolve) => setTimeout(resolve, kApartMs));
+                    const later = await barAsSeen(overlay, "track-progress");
+                    assert.equal(later.filledPx, at.filledPx, `${step.name}: the bar moved`);
+                }
+            }
+        } finally {
+            await events?.close();
+            await page.close();
+            await removeExtras();
+        }
+    });
+
+    it("shows the cover with the track, changes it with the track, and shows none for a track without", async () => {
+        const { page, overlays } = await openOverlays(chromium, [server.url, `${server.url}?cover=0`]);
+        const [withCover, withoutCover] = overlays;
+        try {
+            for (const track of kExtrasTracks) {
+                await send(...playArguments(track));
+                await writeExtras({ track, app: "Spotify.exe", cover: coverOf(track.colour) });
+                await waitForValue(() => coverAsSeen(withCover, "track-cover"), (seen) => near(seen, track.colour),
+                    `${track.title}: its cover`);
+                await waitForOverlay(withCover, { line: kViews[0].line(track), visible: true, elementsInLine: 0 }, track.title);
+                await waitForOverlay(withoutCover, { line: kViews[0].line(track), visible: true }, `${track.title}, ?cover=0`);
+                assert.equal(await coverAsSeen(withoutCover, "track-cover"), null, `${track.title}: a cover with ?cover=0`);
+            }
+            // A messenger sender's track: the extras name another track.
+            const plain = kTracks[0];
+            await send(...playArguments(plain));
+            await waitForOverlay(withCover, { line: kViews[0].line(plain), visible: true }, "a track without extras");
+            assert.equal(await coverAsSeen(withCover, "track-cover"), null, "the last track's cover stayed");
+            const icon = await withCover.evaluate(() => getComputedStyle(document.getElementById("track-icon")).display);
+            assert.notEqual(icon, "none", "no note in place of the cover");
+        } finally {
+            await page.close();
+            await removeExtras();
+        }
+    });
+
+    it("scrolls a line wider than its box, not a short one, and never with ?marquee=0 or less motion", async () => {
+        const [short] = kTracks;
+        const long = kViews[0].line(kLongTitle);
+        // One page at a time: a page behind another runs no animations.
+        const views = [
+            { name: "default", query: "", long: { marquee: true, scrolls: true } },
+            { name: "?marquee=0", query: "?marquee=0", long: { marquee: false, ellipsis: true } },
+            { name: "less motion", query: "", lessMotion: true, long: { marquee: false, ellipsis: true } },
+        ];
+        for (const view of views) {
+            await send(...playArguments(short));
+            const { page, overlays: [frame] } = await openOverlays(chromium, [server.url + view.query]);
+            try {
+                if (view.lessMotion) {
+                    await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+                }
+                // Short pauses, through the variable the streamer restyles.
+                await frame.evaluate(() => document.documentElement.style.setProperty("--tb-marquee-pause", "300ms"));
+                const still = await waitForValue(() => marqueeState(frame), (state) => state.line === kViews[0].line(short),
+                    `${view.name}: a short line`);
+                assert.deepEqual([still.marquee, still.translate, still.ellipsis], [false, "none", false],
+                    `${view.name}, a short line: ${JSON.stringify(still)}`);
+
+                await send(...playArguments(kLongTitle));
+                if (view.long.scrolls) {
+                    await waitForValue(() => marqueeState(frame), (state) => state.line === long && state.marquee && state.translate !== "none",
+                        `${view.name}: a long line scrolling`);
+                } else {
+                    const seen = await waitForValue(() => marqueeState(frame), (state) => state.line === long, `${view.name}: a long line`);
+                    // Longer than the pause and the fade: a scroll would have begun.
+                    await new Promise((resolve) => setTimeout(resolve, 1000));
+                    const later = await marqueeState(frame);
+                    assert.deepEqual([seen.marquee, later.translate, seen.ellipsis], [false, "none", true],
+                        `${view.name}, a long line: ${JSON.stringify(later)}`);
+                }
+            } finally {
+                await page.close();
+            }
+        }
+    });
+
+    it("shows the card with its cover, texts as text and the time, and no time while the length is unknown", async () => {
+        const { page, overlays: [card] } = await openOverlays(chromium, [`${server.url}?view=card`], { height: 240 });
+        try {
+            const track = kExtrasTracks[1];
+            await send(...playArguments(track));
+            await writeExtras({ track, app: "Spotify.exe", cover: coverOf(track.colour), timeline: { durationMs: kLengthMs, positionMs: 5000 } });
+            const texts = { title: track.title, artist: track.artist, album: track.album, elementsInTexts: 0 };
+            const first = await waitForValue(() => cardState(card),
+                (seen) => seen.visible && seen.title === track.title && seen.timelineShown && !seen.iconShown,
+                "the card with its timeline and cover");
+            const { title, artist, album, elementsInTexts, lineViewShown, state } = first;
+            assert.deepEqual(
+                { title, artist, album, elementsInTexts, lineViewShown, state },
+                { ...texts, lineViewShown: false, state: "playing" },
+                "the card's texts",
+            );
+            assert.match(first.time, /^0:0[5-9] \/ 0:40$/, "the time played and the length");
+            assert.ok(near(await coverAsSeen(card, "card-cover"), track.colour), "the card's cover");
+            await waitForValue(() => cardState(card), (seen) => seen.time !== first.time, "the time moving on");
+            assert.notEqual(await barAsSeen(card, "card-progress"), null, "the card's bar");
+
+            // Unknown lengths: none (a messenger sender's track), and 0.
+            const plain = kTracks[0];
+            await send(...playArguments(plain));
+            const none = await waitForValue(() => cardState(card), (seen) => seen.visible && seen.title === plain.title,
+                "a track without extras");
+            assert.deepEqual([none.timelineShown, none.time, none.iconShown], [false, "", true], `without extras: ${JSON.stringify(none)}`);
+            await writeExtras({ track: plain, app: "Spotify.exe", cover: coverOf(kRed), timeline: { durationMs: 0, positionMs: 0 } });
+            await waitForValue(() => coverAsSeen(card, "card-cover"), (seen) => near(seen, kRed), "a length of 0: its cover");
+            const zero = await cardState(card);
+            assert.deepEqual([zero.timelineShown, zero.time], [false, ""], `a length of 0: ${JSON.stringify(zero)}`);
+        } finally {
+            await page.close();
+            await removeExtras();
         }
     });
 
