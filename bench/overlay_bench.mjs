@@ -3,7 +3,10 @@
 // browsers side by side in the same run. One shows the line view with a short
 // line and no timeline, so that nothing moves; one shows a line too wide for
 // its box (the marquee scrolls now and then) over a bar that runs; two more
-// show each of those parts alone. All are fed the same page
+// show each of those parts alone. A fifth shows, for comparison, a bar of the
+// same size moved by one CSS transition over the whole track, the way a page
+// might move it, to show why the page steps its bar instead. All but that one
+// are fed the same page
 // (companions/server/overlay.html) by a small server of this benchmark's own,
 // which sends one status event and nothing more: what is measured is the
 // page's cost between events, not the server's.
@@ -15,7 +18,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateSync, crc32 } from "node:zlib";
 import { startChromium } from "../tests/browser/support/chromium.mjs";
-import { openOverlays, waitForOverlay } from "../tests/browser/support/overlay.mjs";
+import { openOverlays, waitForOverlay, waitForValue } from "../tests/browser/support/overlay.mjs";
 
 const kBenchmark = "12 overlay (Chromium)";
 const kPage = join(dirname(fileURLToPath(import.meta.url)), "..", "companions", "server", "overlay.html");
@@ -81,8 +84,22 @@ function statusOf(track, moving) {
     };
 }
 
-// The page at /, the cover at /cover, and at /events?feed=NAME one status
-// event of that feed; streams stay open until stop().
+// A bar as wide as the line view's, moved from 10 % to its end by one
+// transition over 216 s: the rest of a 240 s track.
+const kTransitionPage = `<!DOCTYPE html><html><body style="margin:0;background:transparent">
+<div style="width:${kWidth - 8}px;height:4px;margin:4px;background:rgba(255,255,255,0.18)">
+<div id="fill" style="height:100%;background:#ffc83d;transform-origin:left;transform:scaleX(0.1)"></div></div>
+<script>
+const fill = document.getElementById("fill");
+setTimeout(() => {
+    fill.style.transition = "transform 216000ms linear";
+    fill.style.transform = "scaleX(1)";
+}, 100);
+</script></body></html>`;
+
+// The page at /, the cover at /cover, at /events?feed=NAME one status event
+// of that feed (streams stay open until stop()), and the comparison's page at
+// /transition.
 function startFeed(feeds) {
     const page = readFileSync(kPage);
     const cover = coverPng();
@@ -91,6 +108,9 @@ function startFeed(feeds) {
         if (url.pathname === "/") {
             response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
             response.end(page);
+        } else if (url.pathname === "/transition") {
+            response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+            response.end(kTransitionPage);
         } else if (url.pathname === "/cover") {
             response.writeHead(200, { "Content-Type": "image/png" });
             response.end(cover);
@@ -173,6 +193,14 @@ const feeds = { still: statusOf(kShortTrack, false), moving: statusOf(kLongTrack
 const feed = await startFeed(feeds);
 const started = [];
 try {
+    const transition = await startChromium({ width: kWidth, height: kHeight });
+    started.push(transition);
+    const transitionPage = await openOverlays(transition, [`${feed.url}transition`], { width: kWidth, height: kHeight });
+    await waitForValue(
+        () => transitionPage.overlays[0].evaluate(() => document.getAnimations().length),
+        (count) => count === 1,
+        "the comparison's transition",
+    );
     for (const entry of cases) {
         const chromium = await startChromium({ width: kWidth, height: kHeight });
         started.push(chromium);
@@ -193,13 +221,14 @@ try {
     }
     await new Promise((resolve) => setTimeout(resolve, kSettleMs));
 
-    const before = cases.map((entry) => treeTicks(entry.chromium.pid));
+    const browsers = [...cases.map((entry) => entry.chromium), transition];
+    const before = browsers.map((chromium) => treeTicks(chromium.pid));
     const startMs = Date.now();
     await new Promise((resolve) => setTimeout(resolve, kMeasureMs));
-    const after = cases.map((entry) => treeTicks(entry.chromium.pid));
+    const after = browsers.map((chromium) => treeTicks(chromium.pid));
     const elapsedMs = Date.now() - startMs;
 
-    const percents = cases.map((_, index) => percentOfCore(spentTicks(before[index], after[index]), elapsedMs));
+    const percents = browsers.map((_, index) => percentOfCore(spentTicks(before[index], after[index]), elapsedMs));
     const seconds = (elapsedMs / 1000).toFixed(0);
     for (const [index, entry] of cases.entries()) {
         row(`${entry.name}: CPU over ${seconds} s, % of one core`, percents[index].toFixed(2));
@@ -208,6 +237,10 @@ try {
     for (const index of [2, 3]) {
         row(`${cases[index].name} - plain, % of one core`, (percents[index] - percents[0]).toFixed(2));
     }
+    row(
+        "for comparison: a bar of one CSS transition over the track - plain, % of one core",
+        (percents[cases.length] - percents[0]).toFixed(2),
+    );
     const more = percents[1] - percents[0];
     row("bar and marquee - plain, % of one core", more.toFixed(2), `< ${kGoalPercent}`, more < kGoalPercent ? "met" : "missed");
 } finally {
