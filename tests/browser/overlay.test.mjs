@@ -365,6 +365,7 @@ describe("overlay page", () => {
                     `${step.name}: the bar at ${step.positionMs} of ${kLengthMs} ms`,
                 );
                 if (step.ratePercent === 0) {
+                    // The interval measured: a bar at rate 0 stands through it.
                     await new Promise((resolve) => setTimeout(resolve, kApartMs));
                     const later = await barAsSeen(overlay, "track-progress");
                     assert.equal(later.filledPx, at.filledPx, `${step.name}: the bar moved`);
