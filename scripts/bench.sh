@@ -124,8 +124,9 @@ if [ -z "$smoke" ]; then
         echo "writes a temporary file, flushes it and moves it over the old one. Idle CPU is the whole"
         echo "process's, the stand-in's reports of the position included."
         echo
-        echo "Overlay (12): four headless Chromiums side by side, each with one overlay page fed one status event"
-        echo "by the benchmark's own server; CPU is every process of each browser, from /proc. Headless Chromium"
+        echo "Overlay (12): headless Chromiums side by side, four with one overlay page each fed one status event"
+        echo "by the benchmark's own server, a fifth with a bar of one CSS transition for comparison; CPU is every"
+        echo "process of each browser, from /proc. Headless Chromium"
         echo "draws in software: while any animation runs it makes every frame, about 7 % of a core here, so the"
         echo "bar steps a pixel at a time from the page's clock and the marquee animates only while it scrolls."
     } >bench/RESULTS.md
