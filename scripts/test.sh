@@ -28,4 +28,8 @@ hold_lock build/windows-tests -x
 # The pristine prefix that every test's world is copied from, made before
 # the tests rather than by the first of them while the others wait.
 scripts/wine-env.sh --prepare
-ctest --preset windows -j "$jobs" --timeout 900 "$@"
+# Most of a Windows test's time is waiting (for a window, a server, a timeout
+# under test), each in a world of its own: on a machine of few cores more of
+# them overlap than there are cores.
+windows_jobs=$((jobs < 4 ? 4 : jobs))
+ctest --preset windows -j "$windows_jobs" --timeout 900 "$@"
