@@ -128,7 +128,12 @@ TEST_F(BridgeWithPlayers, AHungPlayerHoldsUpNoOtherSource)
     const UniqueHandle asked(CreateEventW(nullptr, TRUE, FALSE, L"TrackBeacon.Test.BridgeWinampAsked"));
     const UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, L"TrackBeacon.Test.BridgeWinampRelease"));
     winamp.Do(fake_players::kHang, {L"TrackBeacon.Test.BridgeWinampAsked", L"TrackBeacon.Test.BridgeWinampRelease"});
-    winamp.Do(fake_players::kPlay, {L"Marram - Slow Tide"});
+    // The play's new title makes the bridge ask. A question the bridge asks
+    // sooner (its first look at the window, late on a busy machine) hangs
+    // the stand-in before it takes the play: it hangs either way, so the
+    // play's own answer is not waited for.
+    fake_players::SendCommand(winamp.window(), fake_players::kPlay, {L"Marram - Slow Tide"},
+                              fake_players::kAnswerTimeoutMs);
     ASSERT_EQ(WaitForSingleObject(asked.get(), process::kPatienceMs), WAIT_OBJECT_0) << "Winamp was not asked";
 
     fake_media::Player spotify(L"Spotify.exe");
