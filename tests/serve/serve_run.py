@@ -38,6 +38,8 @@ import threading
 import time
 import unittest
 
+import status_tools
+
 # Which program hosts the server: trackbeacon-status --serve (the default)
 # or the tray program.
 HOST = os.environ.get("TRACKBEACON_SERVE_HOST", "status")
@@ -160,14 +162,8 @@ class Server:
         return self
 
     def _start_tray(self):
-        chosen = subprocess.run(
-            ["wine", "reg", "add", TRAY_SETTINGS_KEY, "/v", TRAY_KEEP_TRACKLIST_VALUE, "/t", "REG_DWORD", "/d", "0", "/f"],
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            timeout=START_TIMEOUT_S,
-        )
-        if chosen.returncode != 0:
-            raise ServerError(f"the tray's choice could not be set: {chosen.stderr!r}")
+        status_tools.run_reg(["add", TRAY_SETTINGS_KEY, "/v", TRAY_KEEP_TRACKLIST_VALUE, "/t", "REG_DWORD", "/d", "0",
+                              "/f"])
         self.process = subprocess.Popen(
             ["wine", self.exe, *self.args, *TRAY_ARGUMENTS],
             stdin=subprocess.DEVNULL,

@@ -18,6 +18,7 @@ EXTRAS_KEY = r"HKCU\SOFTWARE\TrackBeacon Bridge"
 COVER_FILE = r"TrackBeacon\cover.png"  # under %LOCALAPPDATA%
 COVER_HASH_BYTE_COUNT = 8
 TOOL_TIMEOUT_S = 30.0
+REG_ATTEMPTS = 2
 PROGRAM_START_TIMEOUT_S = 20.0
 POLL_S = 0.05
 SEND_SENT = 0
@@ -93,6 +94,20 @@ class Program:
     stop = end
 
 
+def run_reg(arguments):
+    """Wine's reg.exe with arguments that say the same however often they
+    are run (add /f, import). A run that fails (seen once in many under a
+    loaded Wine) is run once more before the case fails; reg.exe says why
+    on its standard output."""
+    for _ in range(REG_ATTEMPTS):
+        result = subprocess.run(["wine", "reg", *arguments], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=TOOL_TIMEOUT_S)
+        if result.returncode == 0:
+            return
+    raise AssertionError(f"reg {' '.join(arguments[:1])} gave {result.returncode} {REG_ATTEMPTS} times; last: "
+                         f"{result.stdout!r} {result.stderr!r}")
+
+
 def write_key(bin_dir, playing, title, artist, album):
     """The status key as TrackBeacon would leave it, written with reg.exe so
     that any Unicode text gets in (TrackBeacon itself keeps one byte per
@@ -103,14 +118,7 @@ def write_key(bin_dir, playing, title, artist, album):
         ("Album", "REG_SZ", album),
         ("Playing", "REG_DWORD", "1" if playing else "0"),
     ):
-        result = subprocess.run(
-            ["wine", "reg", "add", STATUS_KEY, "/v", name, "/t", kind, "/d", data, "/f"],
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            timeout=TOOL_TIMEOUT_S,
-        )
-        if result.returncode != 0:
-            raise AssertionError(f"reg add {name} gave {result.returncode}: {result.stderr!r}")
+        run_reg(["add", STATUS_KEY, "/v", name, "/t", kind, "/d", data, "/f"])
 
 
 def png_bytes(width, height, rgba):
@@ -154,10 +162,7 @@ def _import_reg(lines):
         with open(path, "w", encoding="utf-16") as file:
             file.write("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n")
         windows = subprocess.run(["winepath", "-w", path], capture_output=True, timeout=TOOL_TIMEOUT_S)
-        result = subprocess.run(["wine", "reg", "import", windows.stdout.decode("utf-8").strip()],
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT_S)
-        if result.returncode != 0:
-            raise AssertionError(f"reg import gave {result.returncode}: {result.stderr!r}")
+        run_reg(["import", windows.stdout.decode("utf-8").strip()])
 
 
 def _reg_text(text):
