@@ -6,6 +6,7 @@
 #include "cover_problem_text.h"
 #include "console_text.h"
 #include "media_session_source.h"
+#include "owned.h"
 #include "program_windows.h"
 
 #include <windows.h>
@@ -40,12 +41,12 @@ std::wstring FollowedWithoutMedia(const FollowRequest& request)
 int FollowPlayers(const FollowRequest& request)
 {
     // Set by Ctrl+C, Ctrl+Break or the console's closing.
-    const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stop == nullptr) {
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stop) {
         WriteError(kMessagePrefix + std::wstring(L"cannot follow (no event)\n"));
         return send_exit::kCannotFollow;
     }
-    ConsoleStop consoleStop([stop] { SetEvent(stop); });
+    ConsoleStop consoleStop([event = stop.get()] { SetEvent(event); });
 
     BridgeOptions options;
     options.media = request.media;
@@ -98,7 +99,7 @@ int FollowPlayers(const FollowRequest& request)
             WriteError(kMessagePrefix + std::wstring(L"TrackBeacon is not running; what plays is announced "
                                                      L"once it starts\n"));
         }
-        WaitForSingleObject(stop, INFINITE);
+        WaitForSingleObject(stop.get(), INFINITE);
     }
     bridge.Stop();
     consoleStop.Finished();
