@@ -329,17 +329,26 @@ describe("overlay page", () => {
             await waitForValue(events.last, (status) => status?.duration_ms === kLengthMs && status.app === "Spotify.exe",
                 "the counting stream's status with the timeline");
             const before = await events.count();
+            // Each screenshot is taken at some moment between the clock's
+            // readings around it, later on a busy machine: the bar is held
+            // to the shortest and the longest time between the two.
+            const firstFromMs = Date.now();
             const first = await barAsSeen(overlay, "track-progress");
+            const firstToMs = Date.now();
             // The interval measured, not a wait for something.
             await new Promise((resolve) => setTimeout(resolve, kApartMs));
+            const secondFromMs = Date.now();
             const second = await barAsSeen(overlay, "track-progress");
+            const secondToMs = Date.now();
             assert.equal(await events.count(), before, "an event came between the screenshots");
-            const expectedPx = (first.widthPx * kApartMs) / kLengthMs;
+            const pxIn = (ms) => (first.widthPx * ms) / kLengthMs;
+            const leastPx = pxIn(secondFromMs - firstToMs) - kBarSlackPx;
+            const mostPx = pxIn(secondToMs - firstFromMs) + kBarSlackPx;
             const movedPx = second.filledPx - first.filledPx;
             assert.ok(
-                Math.abs(movedPx - expectedPx) <= kBarSlackPx,
-                `the bar moved ${movedPx} px in ${kApartMs} ms with no event, not about ${expectedPx.toFixed(1)} px ` +
-                    `(${JSON.stringify(first)} then ${JSON.stringify(second)})`,
+                movedPx >= leastPx && movedPx <= mostPx,
+                `the bar moved ${movedPx} px in about ${kApartMs} ms with no event, not ${leastPx.toFixed(1)} to ` +
+                    `${mostPx.toFixed(1)} px (${JSON.stringify(first)} then ${JSON.stringify(second)})`,
             );
 
             const cases = [
